@@ -129,7 +129,7 @@ public:
   CListHead br_lhBrushMips;                              // the mips, most detailed first
 
   CBrush3D(void);                                        // no mips, no entity
-  ~CBrush3D(void) override;                              // unlinks from the renderer; Clear first
+  ~CBrush3D(void);                                       // unlinks from the renderer; Clear first
   INDEX GetBrushType(void) override { return 1; }
 
   void Clear(void);                                      // deletes every mip

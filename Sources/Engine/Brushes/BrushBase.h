@@ -5,6 +5,5 @@
 
 class ENGINE_API CBrushBase {
 public:
-  virtual ~CBrushBase(void) {}
   virtual INDEX GetBrushType(void) = 0;                  // 1 brush, 2 terrain
 };

@@ -117,7 +117,7 @@ public:
   typedef BOOL (CEntity::*pEventHandler)(const CEntityEvent &ee);
 
   enum RenderType : INDEX {
-    RT_ILLEGAL = 1, RT_NONE = 2, RT_MODEL = 3, RT_BRUSH = 4, RT_EDITORMODEL = 5, RT_VOID = 7,
+    RT_NONE = 2, RT_MODEL = 3, RT_BRUSH = 4, RT_EDITORMODEL = 5, RT_VOID = 7,
     RT_FIELDBRUSH = 8, RT_SKAMODEL = 9, RT_SKAEDITORMODEL = 10, RT_TERRAIN = 11,
   };
 

@@ -136,8 +136,10 @@ void CDLLEntityClass::PrecacheSound(SLONG slID)
   Precache(this, ECT_SOUND, slID);
 }
 
+// The class's own precaching runs while precaching is on too.
 void CDLLEntityClass::PrecacheClass(SLONG slID, INDEX iUser)
 {
+  CPrecachingScope ps;
   CEntityComponent *pec = Precache(this, ECT_CLASS, slID);
   if (pec != NULL) {
     CDLLEntityClass *pdecOther = ((CEntityClass *)pec->ec_pvData)->ecl_pdecDLLClass;

@@ -37,7 +37,7 @@ static const INDEX ctMaxFileReplacements = 16;
 // A stored reference: an ID, or an index into all entities; NULL when it names none.
 static CEntity *EntityFromStored(CWorld *pwo, ULONG ulStored)
 {
-  if (pwo == NULL || ulStored == 0xFFFFFFFFUL) {
+  if (ulStored == 0xFFFFFFFFUL) {
     return NULL;
   }
   if (_bReadEntitiesByID) {
@@ -240,14 +240,10 @@ void CEntity::Read_t(CTStream *pistr)
 
 /*----------------------------------------------------------------- properties */
 
-// Every property of the class record chain, from the entity's own record down to the root; an
-// entity made without a class has none.
+// Every property of the class record chain, from the entity's own record down to the root.
 template<class Visitor>
 static void ForEachProperty(CEntity &en, Visitor visit)
 {
-  if (en.en_pecClass == NULL) {
-    return;
-  }
   for (CDLLEntityClass *pdec = en.en_pecClass->ecl_pdecDLLClass; pdec != NULL; pdec = pdec->dec_pdecBase) {
     for (INDEX i = 0; i < pdec->dec_ctProperties; i++) {
       visit(pdec->dec_aepProperties[i]);
@@ -400,9 +396,9 @@ void CEntity::ReadProperties_t(CTStream &strm)
     strm >> ulKey;
     const ULONG ulType = ulKey & 0xFF;
     const ULONG ulID = ulKey >> 8;
-    CEntityProperty *pep = en_pecClass != NULL ? PropertyForTypeAndID(ulType, ulID) : NULL;
+    CEntityProperty *pep = PropertyForTypeAndID(ulType, ulID);
     BOOL bPlainIntoTrans = FALSE;
-    if (pep == NULL && en_pecClass != NULL && ulType == CEntityProperty::EPT_STRING) {
+    if (pep == NULL && ulType == CEntityProperty::EPT_STRING) {
       pep = PropertyForTypeAndID(CEntityProperty::EPT_STRINGTRANS, ulID);
       bPlainIntoTrans = pep != NULL;
     }
@@ -508,6 +504,7 @@ void CEntity::ChecksumForSync(ULONG &ulCRC, INDEX iExtensiveSyncCheck)
 void CEntity::DumpSync_t(CTStream &strm, INDEX iExtensiveSyncCheck)
 {
   INDEX iInAll = 0, iLive = 0;
+  // the test programs dump entities made outside a world and without a class
   if (en_pwoWorld != NULL) {
     if (en_pwoWorld->wo_cenAllEntities.IsMember(this)) {
       iInAll = en_pwoWorld->wo_cenAllEntities.Index(this);

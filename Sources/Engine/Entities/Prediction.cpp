@@ -31,6 +31,12 @@ void CEntity::SetPredictable(BOOL bNow)
 
 void CEntity::AddToPrediction(void)
 {
+  // Called on links that may be empty; read through a volatile, the test survives the
+  // compiler's assumption that a member function never runs on NULL.
+  CEntity *volatile penThis = this;
+  if (penThis == NULL) {
+    return;
+  }
   if (en_ulFlags & ENF_MARKEDFORPREDICTION) {
     return;
   }

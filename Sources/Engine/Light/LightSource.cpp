@@ -4,7 +4,6 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
-#include <Engine/Base/Translation.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/BrushShadowMap.h>
@@ -583,7 +582,7 @@ void CWorld::CalculateDirectionalShadows(void)
   _ctShadowClusters = 0;
   CalculateQueuedShadows(*this, TRUE);
   const DOUBLE dSeconds = (_pTimer->GetHighPrecisionTimer() - tvStart).GetSeconds();
-  CPrintF(TRANS("Shadow calculation: total %d clusters in %d layers, %fs\n"), _ctShadowClusters, _ctShadowLayers, dSeconds);
+  CPrintF("Shadow calculation: total %d clusters in %d layers, %fs\n", _ctShadowClusters, _ctShadowLayers, dSeconds);
 }
 
 void CWorld::CalculateNonDirectionalShadows(void)

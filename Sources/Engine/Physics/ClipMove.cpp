@@ -484,26 +484,18 @@ void CClipMove::ClipMovingSphereToFace(const CMovingSphere &ms, const FLOATplane
       }
     }
   }
-  // an edge or vertex outside the box of the sphere's path cannot be met: skipping it
-  // changes no result
-  FLOATaabbox3D boxPath(vC0, vC1);
-  boxPath.Expand(fR);
   for (INDEX iEdge = 0; iEdge < ctEdges; iEdge++) {
     FLOAT3D v0, v1;
     edge(iEdge, v0, v1);
-    if (boxPath.HasContactWith(FLOATaabbox3D(v0, v1))) {
-      ClipMovingPointToCylinder(vC0, vC1, v0, v1, fR);
-    }
-    if (!bEdgesBeforeVertices && boxPath.HasContactWith(v0)) {
+    ClipMovingPointToCylinder(vC0, vC1, v0, v1, fR);
+    if (!bEdgesBeforeVertices) {
       ClipMovingPointToSphere(vC0, vC1, v0, fR);
     }
   }
   for (INDEX iEdge = 0; bEdgesBeforeVertices && iEdge < ctEdges; iEdge++) {
     FLOAT3D v0, v1;
     edge(iEdge, v0, v1);
-    if (boxPath.HasContactWith(v0)) {
-      ClipMovingPointToSphere(vC0, vC1, v0, fR);
-    }
+    ClipMovingPointToSphere(vC0, vC1, v0, fR);
   }
 }
 

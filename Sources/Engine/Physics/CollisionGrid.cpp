@@ -12,6 +12,7 @@
 #define GRID_FREESTEP 256         // free-stack slots added per growth
 #define GRID_LIMIT 32000          // farthest cell coordinate on either axis
 #define GRID_MAXSPAN 4096         // most cells a filed box may span on one axis
+#define GRID_MAXCELLS 65536       // most cells a filed box may cover in all
 #define FREED_CELLKEY 0x12345678UL
 
 /*----------------------------------------------------------------- keys and buckets */
@@ -74,8 +75,10 @@ static BOOL CoveredCells(const FLOATaabbox3D &box, CGridRange &gr)
 }
 
 // A box with a broken corner, or one so wide that filing it would mean millions of cells,
-// covers no cells: the entity is not filed and the grid stays sound. Only the filing side
-// reports it; removing such a box again finds nothing to remove.
+// covers no cells: the entity is not filed and the grid stays sound. Filing walks a bucket's
+// chain for every cell, so the cost grows with the square of the cells: a box of 4000 by 4000
+// cells would hold the game for hours. Only the filing side reports it; removing such a box
+// again finds nothing to remove.
 static CGridRange GridRange(const FLOATaabbox3D &box, CEntity *penWarn)
 {
   CGridRange gr;
@@ -88,6 +91,12 @@ static CGridRange GridRange(const FLOATaabbox3D &box, CEntity *penWarn)
   if (gr.gr_iMaxX - gr.gr_iMinX >= GRID_MAXSPAN || gr.gr_iMaxZ - gr.gr_iMinZ >= GRID_MAXSPAN) {
     if (penWarn != NULL) {
       CPrintF("Collision grid: the box of entity %u spans more than %d cells; not filed\n", penWarn->en_ulID, GRID_MAXSPAN);
+    }
+    return _grNone;
+  }
+  if ((gr.gr_iMaxX - gr.gr_iMinX + 1) * (gr.gr_iMaxZ - gr.gr_iMinZ + 1) > GRID_MAXCELLS) {
+    if (penWarn != NULL) {
+      CPrintF("Collision grid: the box of entity %u covers more than %d cells; not filed\n", penWarn->en_ulID, GRID_MAXCELLS);
     }
     return _grNone;
   }
@@ -214,7 +223,8 @@ INDEX GetCollisionGridMemory(CCollisionGrid *pcg)
   const INDEX ctEntries = pcg->cg_ageEntries.Count() - pcg->cg_ageEntries.aa_aiFree.Count();
   const INDEX ctSlots = pcg->cg_aiFirstCells.Count() + pcg->cg_agcCells.aa_aiFree.CStaticArray<INDEX>::Count() +
                         pcg->cg_ageEntries.aa_aiFree.CStaticArray<INDEX>::Count();
-  return ctCells * (INDEX)sizeof(CGridCell) + ctEntries * (INDEX)sizeof(CGridEntry) + ctSlots * (INDEX)sizeof(INDEX);
+  // counted as the 32-bit layout of the records, whatever a pointer takes here
+  return ctCells * 12 + ctEntries * 8 + ctSlots * 4;
 }
 
 /*----------------------------------------------------------------- the world's side */

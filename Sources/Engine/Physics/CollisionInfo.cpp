@@ -48,8 +48,11 @@ void CCollisionInfo::FromModel(CEntity *penModel, INDEX iBox)
   if (fRadius > 0.0001f) {
     // in single precision, as the bodies of stored games were made
     const FLOAT fSpan = fLength - 2.0f * fRadius;
-    const INDEX ctSteps = (INDEX)std::ceil(fSpan / fRadius);
-    if (ctSteps + 1 >= 2) {
+    const FLOAT fSteps = std::ceil(fSpan / fRadius);
+    if (fSteps >= 1.0f) {
+      // a needle of a box (0.0003 wide, 1e5 high) would ask for hundreds of millions of
+      // spheres: the row keeps its ends and no more than CI_MAXSPHERES spheres between them
+      const INDEX ctSteps = fSteps < (FLOAT)CI_MAXSPHERES ? (INDEX)fSteps : CI_MAXSPHERES - 1;
       ctSpheres = ctSteps + 1;
       fStep = fSpan / (FLOAT)ctSteps;
     }

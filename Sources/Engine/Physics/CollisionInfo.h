@@ -17,6 +17,8 @@ class CBrush3D;
 #define CIF_HASHANDLE      0x00000004UL   // vertical row or one sphere: ci_fHandleR holds
 #define CIF_BRUSH          0x00000008UL   // made by FromBrush
 
+#define CI_MAXSPHERES 4096                  // most spheres a model's row holds
+
 // One sphere of the row, with the working values of the move being tested.
 class ENGINE_API CMovingSphere {
 public:

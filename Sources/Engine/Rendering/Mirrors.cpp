@@ -242,7 +242,6 @@ void CRenderer::RenderMirror(CMirror &mi)
   } else {
     reMirror.re_penViewer = mi.mi_mp.mp_penWarpViewer;
     reMirror.re_pcspoViewPolygons = NULL;
-    pr.pr_bMirror = FALSE;
     pr.pr_bViewClipPlane = TRUE;
     pr.pr_plMirror = FLOATplane3D(FLOAT3D(0.0f, 0.0f, -1.0f), -mi.mi_vClosest(3));
     pr.pr_plViewer.AbsoluteToRelativeSmooth(mi.mi_mp.mp_plWarpIn);

@@ -170,7 +170,7 @@ CDelayedModel *CRenderer::QueueModelEntity(CEntity &en, CModelObject *pmo, BOOL 
 void CRenderer::MarkModelVisible(CEntity &en, CDelayedModel &dm)
 {
   if (_pselenSelectOnRender != NULL) {
-    SelectEntityOnRender(re_prProjection, en);
+    SelectEntityOnRender(*re_prProjection, en);
   }
   dm.dm_ulFlags |= DMF_VISIBLE;
   if (re_bRenderingShadows) {

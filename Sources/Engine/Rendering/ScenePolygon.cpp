@@ -846,8 +846,6 @@ void RenderSceneZOnly(CDrawPort *pDP, ScenePolygon *pspoFirst, CAnyProjection3D 
   if (!SetsUp(pDP, apr, gfx_bRenderWorld)) {
     return;
   }
-  _ppr = &*apr;
-  _ctUsableTexUnits = 1;
   pDP->SetProjection(apr);
   gfxCullFace(GFX_FACE_NONE);
   gfxEnableDepthTest();

@@ -496,7 +496,7 @@ void CRenderer::AddNonZoningBrush(CEntity *penBrush, CBrushSector *pbscThatAdds)
     return;
   }
   if (_pselenSelectOnRender != NULL) {
-    SelectEntityOnRender(re_prProjection, *penBrush);
+    SelectEntityOnRender(*re_prProjection, *penBrush);
   }
   for (INDEX iSector = 0; iSector < pbm->bm_abscSectors.Count(); iSector++) {
     CBrushSector &bsc = pbm->bm_abscSectors[iSector];

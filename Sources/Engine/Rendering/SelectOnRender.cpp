@@ -186,7 +186,7 @@ static BOOL SelectionBoxOf(CEntity &en, FLOATaabbox3D &box, FLOATmatrix3D &m, FL
   return FALSE;
 }
 
-void SelectEntityOnRender(CAnyProjection3D &prProjection, CEntity &en)
+void SelectEntityOnRender(CProjection3D &prProjection, CEntity &en)
 {
   if (_pselenSelectOnRender == NULL) {
     return;
@@ -194,7 +194,7 @@ void SelectEntityOnRender(CAnyProjection3D &prProjection, CEntity &en)
   FLOATaabbox3D box;
   FLOATmatrix3D m;
   FLOAT3D vOffset;
-  if (!SelectionBoxOf(en, box, m, vOffset) || !IsBoundingBoxInLasso(*prProjection, box, &m, vOffset)) {
+  if (!SelectionBoxOf(en, box, m, vOffset) || !IsBoundingBoxInLasso(prProjection, box, &m, vOffset)) {
     return;
   }
   if (_bSelectAlternative) {

@@ -12,7 +12,6 @@
 class CEntity;
 class CBrushVertex;
 class CProjection3D;
-class CAnyProjection3D;
 template<class cType, unsigned long ulFlag> class CSelection;
 template<class Type> class CStaticStackArray;
 
@@ -31,6 +30,6 @@ ENGINE_API extern UBYTE *_pubLassoBuffer;
 ENGINE_API void InitSelectOnRender(INDEX pixSizeI, INDEX pixSizeJ);               // before a view of a draw port
 ENGINE_API void EndSelectOnRender(void);                                          // after it: the mask freed
 ENGINE_API void SelectVertexOnRender(CBrushVertex &bvx, const PIX2D &vpix);       // bvx drawn at vpix
-ENGINE_API void SelectEntityOnRender(CAnyProjection3D &prProjection, CEntity &en); // en drawn: wholly inside the lasso?
+ENGINE_API void SelectEntityOnRender(CProjection3D &prProjection, CEntity &en); // en drawn: wholly inside the lasso?
 ENGINE_API BOOL IsVertexInLasso(CProjection3D &pr, const FLOAT3D &v, const FLOATmatrix3D *pm, const FLOAT3D &vOffset);
 ENGINE_API BOOL IsBoundingBoxInLasso(CProjection3D &pr, const FLOATaabbox3D &box, const FLOATmatrix3D *pm, const FLOAT3D &vOffset);

@@ -376,9 +376,7 @@ void CTerrain::DiscardShadingInfos(void)
   // reach the terrain that lit them
   while (!te_lhShadingInfos.IsEmpty()) {
     CShadingInfo &si = *LISTITER(CShadingInfo, shi_lnInShadingList)(te_lhShadingInfos);
-    if (si.shi_penEntity != NULL) {
-      si.shi_penEntity->en_ulFlags &= ~ENF_SHADINGVALID;
-    }
+    si.shi_penEntity->en_ulFlags &= ~ENF_SHADINGVALID;
     si.shi_lnInShadingList.Remove();
     si.shi_ptrTerrain = NULL;
   }

@@ -398,7 +398,8 @@ void ShowSelectionInternal(CTerrain *ptrTerrain)
   // the brush lies one texel a cell from the selection's own corner, on the map or off it
   const INDEX iScale = BrushScale(_fSelectionStrenght);
   _acolSelectionVertices.PopAll();
-  GFXColor *pacolVertices = &_acolSelectionVertices.Push(ctVertices);
+  // an empty selection has no colours: a push of none would name a slot of no storage
+  GFXColor *pacolVertices = ctVertices > 0 ? &_acolSelectionVertices.Push(ctVertices) : NULL;
   GFXColor *pcol = pacolVertices;
   for (INDEX iZ = rc.rc_iTop; iZ < rc.rc_iBottom; iZ++) {
     for (INDEX iX = rc.rc_iLeft; iX < rc.rc_iRight; iX++, pcol++) {
@@ -424,7 +425,10 @@ void ShowSelectionInternal(CTerrain *ptrTerrain)
   gfxSetVertexArray(pavVertices, ctVertices);
   gfxSetColorArray(pacolVertices);
   gfxLockArrays();
-  gfxDrawElements(ctIndices, paiIndices);
+  // an empty selection draws its no triangles as triangles: the extraction gives no index list
+  // then, and the device takes a missing list for quads
+  static INDEX iNoIndex = 0;
+  gfxDrawElements(ctIndices, paiIndices != NULL ? paiIndices : &iNoIndex);
   gfxUnlockArrays();
   gfxDisableBlend();
   if (bWireframe) {

@@ -197,7 +197,7 @@ BOOL HitTriangleFromAbove(const FLOAT3D &vA, const FLOAT3D &vB, const FLOAT3D &v
   if (fStart < 0.0f || fStart <= fEnd) {
     return FALSE;
   }
-  vHit = vStart + (vEnd - vStart) * (fStart / (fStart - fEnd));
+  vHit = vStart + (vEnd - vStart) * fStart / (fStart - fEnd);
   plTriangle = FLOATplane3D(vNormal, fPlane);
   const FLOAT3D *apv[3] = {&vA, &vB, &vC};
   return IsInsideByCrossings(3, [&apv](INDEX iEdge, FLOAT3D &v0, FLOAT3D &v1) {

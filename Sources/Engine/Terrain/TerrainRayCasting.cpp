@@ -139,15 +139,9 @@ FLOAT WalkQuads(const CTerrain &tr, FLOAT fOldDistance)
   }
   const INDEX ctSteps = (INDEX)std::ceil(fSteps);
   for (INDEX iStep = 0; iStep < ctSteps; iStep++) {
+    // the point and plane are those of the last quad that found a hit, the distance the nearer
     const FLOAT fHitAfter = HitCheckQuadAt(x, z, y, fHalfHeight);
-    const FLOAT3D vHitAfter = _vHitExact;
-    const FLOATplane3D plHitAfter = _plHitPlane;
     const FLOAT fHitBefore = HitCheckQuadAt(bMajorX ? x - 1.0f : x, bMajorX ? z : z - 1.0f, y, fHalfHeight);
-    // the point and plane go with the distance taken, when both quads are hit
-    if (fHitAfter <= fHitBefore && fHitAfter < RAY_NO_HIT) {
-      _vHitExact = vHitAfter;
-      _plHitPlane = plHitAfter;
-    }
     fHit = std::min(fHitAfter, fHitBefore);
     if (fHit < fOldDistance) {
       return fHit;

@@ -307,7 +307,8 @@ void DrawLayerPass(INDEX iTile, TileArrays &ta, GFXVertex4 *pavVertices)
     }
     TileLayer &tly = ta.ta_atlyLayers[iLayer];
     const INDEX ctIndices = tly.tly_aiIndices.Count();
-    if (ctIndices == 0) {
+    // a layer whose texture failed to load would draw with whatever the last pass bound
+    if (ctIndices == 0 || tl.tl_ptdTexture == NULL) {
       continue;
     }
     gfxSetTextureWrapping(GFX_WRAP_REPEAT, GFX_WRAP_REPEAT);

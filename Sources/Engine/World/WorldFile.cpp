@@ -187,7 +187,7 @@ void CWorld::Read_t(CTStream *pistrm)
     throw strError;
   }
   if (_bFileReplacingApplied) {
-    WarningMessage(TRANS("Some of files needed to load world have been replaced while loading"));
+    WarningMessage("Some of files needed to load world have been replaced while loading");
   }
 }
 

@@ -120,9 +120,12 @@ functions:
     return &m_lsLightSource;
   }
 
+  // A saved game may bring the flame back without its owner.
   void AddDependentsToPrediction(void)
   {
-    m_penOwner->AddToPrediction();
+    if (m_penOwner != NULL) {
+      m_penOwner->AddToPrediction();
+    }
   }
 
   // Water puts the fire out; the flame stays among the movers to keep following its parent.

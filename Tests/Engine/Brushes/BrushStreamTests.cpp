@@ -14,7 +14,7 @@ using streamtest::Thrown;
 // A brush read outside an archive: its mips go with it.
 class ReadBrush : public CBrush3D {
 public:
-  ~ReadBrush(void) override { Clear(); }
+  ~ReadBrush(void) { Clear(); }
 };
 
 std::string Written(CBrush3D &br)

@@ -389,6 +389,10 @@ TEST_F(EntityAppearance, ComponentsDressTheModelAndPlayTheSound)
   EXPECT_STREQ(pen->GetModelMainTexture().str_String, "Models/ZTest/Box.tex");
   EXPECT_EQ(pen->en_pmoModelObject->mo_toReflection.GetData(), pen->GetTextureDataForComponent(idTexture));
 
+  // a model without attachment positions takes no attachment, by either form
+  pen->AddAttachment(1, idModel, idTexture);
+  pen->AddAttachment(0, Fnm("Models/ZTest/Box.mdl"), Fnm("Models/ZTest/Box.tex"));
+  EXPECT_EQ(pen->en_pmoModelObject->GetAttachmentsCount(), 0);
   // attachments sit at the model's positions
   pmd->md_aampAttachedPosition.New(2);
   pen->AddAttachment(1, idModel, idTexture);

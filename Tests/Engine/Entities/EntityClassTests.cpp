@@ -178,6 +178,23 @@ TEST_F(EntityClassTest, ComponentsObtainedAsThePrecachePolicyAsks)
   EXPECT_NE(aec[0].ec_pvData, nullptr);
   EXPECT_EQ(std::string(con_strCapture.str_String), "Not precached: (0x00013203)'Sounds/ZTest/Hum.wav'\n");
 
+  // a class precached through another precaches its own while precaching is still on
+  static BOOL _bOnPrecacheWhilePrecaching;
+  static INDEX _iOnPrecacheUser;
+  _bOnPrecacheWhilePrecaching = FALSE;
+  _iOnPrecacheUser = -1;
+  CDLLEntityClass *pdecHolder = ((CEntityClass *)aec[3].ec_pvData)->ecl_pdecDLLClass;
+  void (*pfnOnPrecache)(CDLLEntityClass *, INDEX) = pdecHolder->dec_OnPrecache;
+  pdecHolder->dec_OnPrecache = [](CDLLEntityClass *, INDEX iUser) {
+    _bOnPrecacheWhilePrecaching = _precache_bNowPrecaching;
+    _iOnPrecacheUser = iUser;
+  };
+  pdec->PrecacheClass(aec[3].ec_slID, 7);
+  pdecHolder->dec_OnPrecache = pfnOnPrecache;
+  EXPECT_TRUE(_bOnPrecacheWhilePrecaching);
+  EXPECT_EQ(_iOnPrecacheUser, 7);
+  EXPECT_FALSE(_precache_bNowPrecaching);
+
   _pEntityClassStock->Release(pec);
   _pEntityClassStock->FreeUnused();
   EXPECT_EQ(_pEntityClassStock->GetTotalCount(), 0);

@@ -218,6 +218,25 @@ TEST_F(EntityPlacement, TheCollisionGridFollowsTheModel)
   EXPECT_TRUE(penMover->en_plLastPlacement.pl_vPosition == FLOAT3D(80, 0, 0));
 }
 
+// A model stretched to 8000 units on both sides would be filed under 16 million cells, each
+// looked up along its bucket's chain: such a body stays out of the grid and says so at once.
+TEST_F(EntityPlacement, AModelCoveringMillionsOfCellsIsNotFiled)
+{
+  const FLOATaabbox3D boxSmall(FLOAT3D(-0.5f, 0, -0.5f), FLOAT3D(0.5f, 2, 0.5f));
+  CEntity *penSmall = Model(FLOAT3D(10, 0, 10), boxSmall);
+  streamtest::CaptureConsole();
+  CEntity *penHuge = Model(FLOAT3D(0, 0, 0), FLOATaabbox3D(FLOAT3D(-4000, 0, -4000), FLOAT3D(4000, 10, 4000)));
+  con_bCapture = FALSE;
+  ASSERT_NE(penHuge->en_pciCollisionInfo, nullptr);
+  EXPECT_NE(std::string(con_strCapture).find(std::string(CTString(0, "entity %u covers more than 65536 cells; not filed",
+                                                                   penHuge->en_ulID).str_String)), std::string::npos)
+      << con_strCapture;
+  EXPECT_EQ(Near(m_wo, boxSmall + FLOAT3D(10, 0, 10)), std::vector<CEntity *>{penSmall});
+  penHuge->SetPlacement(CPlacement3D(FLOAT3D(100, 0, 0), ANGLE3D(0, 0, 0)));
+  penHuge->Destroy();
+  EXPECT_EQ(Near(m_wo, boxSmall + FLOAT3D(10, 0, 10)), std::vector<CEntity *>{penSmall});
+}
+
 TEST_F(EntityPlacement, BrushesGetOneSphereAndStayOutOfTheGrid)
 {
   CEntity *penRooms = Rooms({FLOATaabbox3D(FLOAT3D(-10, 0, -10), FLOAT3D(10, 10, 10))});

@@ -75,6 +75,13 @@ TEST_F(FieldTouch, OnlyFieldsOfOneSectorAreTested)
     EXPECT_EQ(std::string(con_strCapture), c.strPrinted);
   }
   EXPECT_EQ(Touching(), penMover);
+  // a stored mip distance below 0 leaves no mip for distance 0: no sector either
+  CEntity *penNoMip = Field({FLOATaabbox3D(FLOAT3D(5, 0, 1), FLOAT3D(6, 1, 2))});
+  penNoMip->en_pbrBrush->GetFirstMip()->bm_fMaxDistance = -1.0f;
+  ASSERT_EQ(penNoMip->en_pbrBrush->GetBrushMipByDistance(0.0f), nullptr);
+  streamtest::CaptureConsole();
+  EXPECT_EQ(penNoMip->TouchingEntity(AcceptAll, penMover), nullptr);
+  EXPECT_EQ(std::string(con_strCapture), "Field doesn't have exactly one sector - ignoring!\n");
 }
 
 TEST_F(FieldTouch, SpheresDecideAndHintsWin)

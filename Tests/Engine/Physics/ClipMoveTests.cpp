@@ -81,6 +81,19 @@ TEST_F(ClipTest, SphereAgainstAPolygon)
       EXPECT_LT(cm.cm_plContact.Normal()(2), 0.99f);
     }
   }
+  // a contact past the end of the move but within twice its length counts too (a pass test
+  // hears of it): the floor's edge met at 0.2 above it once the centre is at x = -sqrt(0.21)
+  CClipMove cm(pen);
+  cm.cm_penTested = penRoom;
+  cm.cm_mB.Identity();
+  cm.cm_vB = FLOAT3D(0, 0, 0);
+  CMovingSphere ms;
+  ms.ms_fRadius = 0.5f;
+  ms.ms_vRelativeCenter0 = FLOAT3D(-1.2f, 0.2f, 5);
+  ms.ms_vRelativeCenter1 = FLOAT3D(-0.7f, 0.2f, 5);
+  cm.ClipMovingSphereToBrushPolygon(ms, pbpoFloor);
+  EXPECT_EQ(cm.cm_pbpoHit, pbpoFloor);
+  EXPECT_NEAR(cm.cm_fMovementFraction, (1.2f - std::sqrt(0.21f)) / 0.5f, 1e-4f);
 }
 
 TEST_F(ClipTest, PortalsLeadOnAndFieldBrushesStop)

@@ -65,6 +65,8 @@ TEST_F(CollisionGrid, BoxesAreFiledUnderTheCellsTheyCover)
     {"beyond 64000", FLOAT3D(64001, 0, -70000), FLOAT3D(65000, 0, -64001), Range(32000, 32000, -32000, -32000)},
     {"4096 cells on an axis", FLOAT3D(0, 0, 0), FLOAT3D(8190, 0, 0), Range(0, 4095, 0, 0)},
     {"more than 4096 cells", FLOAT3D(0, 0, 0), FLOAT3D(8192, 0, 0), Cells()},
+    {"65536 cells in all", FLOAT3D(0, 0, 0), FLOAT3D(510, 0, 510), Range(0, 255, 0, 255)},
+    {"more than 65536 cells in all", FLOAT3D(0, 0, 0), FLOAT3D(510, 0, 512), Cells()},
   };
   for (const auto &c : aCases) {
     SCOPED_TRACE(c.strWhat);
@@ -87,7 +89,9 @@ TEST_F(CollisionGrid, BoxesTooWideOrBrokenAreReported)
   CEntity en;
   m_wo.AddEntityToCollisionGrid(&en, FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(0, 0, 1e9f)));
   m_wo.AddEntityToCollisionGrid(&en, FLOATaabbox3D(FLOAT3D(0, 0, std::numeric_limits<float>::infinity()), 1.0f));
+  m_wo.AddEntityToCollisionGrid(&en, FLOATaabbox3D(FLOAT3D(-4000, 0, -4000), FLOAT3D(4000, 0, 4000)));
   con_bCapture = FALSE;
+  EXPECT_NE(std::string(con_strCapture).find("covers more than 65536 cells"), std::string::npos) << con_strCapture;
   EXPECT_NE(std::string(con_strCapture).find("spans more than 4096 cells"), std::string::npos) << con_strCapture;
   EXPECT_NE(std::string(con_strCapture).find("invalid box"), std::string::npos) << con_strCapture;
 }
@@ -232,13 +236,13 @@ TEST_F(CollisionGrid, MemoryCountsWhatIsInUse)
 {
   EXPECT_EQ(GetCollisionGridMemory(NULL), 0);
   const INDEX ctEmpty = GetCollisionGridMemory(&Grid());
-  EXPECT_EQ(ctEmpty, CG_BUCKETS * (INDEX)sizeof(INDEX));
+  EXPECT_EQ(ctEmpty, CG_BUCKETS * 4);
   CEntity en;
   m_wo.AddEntityToCollisionGrid(&en, FLOATaabbox3D(FLOAT3D(0.5f, 0, 0.5f)));
   const INDEX ctFreeSlots = Grid().cg_agcCells.aa_aiFree.CStaticArray<INDEX>::Count() +
                             Grid().cg_ageEntries.aa_aiFree.CStaticArray<INDEX>::Count();
-  EXPECT_EQ(GetCollisionGridMemory(&Grid()), ctEmpty + 4 * (INDEX)sizeof(CGridCell) + 4 * (INDEX)sizeof(CGridEntry) +
-                                                 ctFreeSlots * (INDEX)sizeof(INDEX));
+  // 12 bytes a cell, 8 an entry and 4 a slot, as the 32-bit records take
+  EXPECT_EQ(GetCollisionGridMemory(&Grid()), ctEmpty + 4 * 12 + 4 * 8 + ctFreeSlots * 4);
   m_wo.ClearCollisionGrid();
   EXPECT_EQ(CellsInUse(), Cells());
   EXPECT_EQ(Grid().cg_agcCells.aa_ctStep, 1024);

@@ -45,6 +45,8 @@ const ModelCase _amcCases[] = {
    FLOAT3D(0.5f, 0.5f, 0.5f), FLOAT3D(0.5f, 0.5f, 2.5f), 0, 0.0f},
   {"index 2 runs along x", FLOAT3D(0, 0, 0), FLOAT3D(3, 1, 1), 2, 5, 0.5f,
    FLOAT3D(0.5f, 0.5f, 0.5f), FLOAT3D(2.5f, 0.5f, 0.5f), 0, 0.0f},
+  {"a needle keeps its ends with 4096 spheres", FLOAT3D(0, 0, 0), FLOAT3D(0.0003f, 1e5f, 0.0003f), 1, 4096, 0.00015f,
+   FLOAT3D(0.00015f, 0.00015f, 0.00015f), FLOAT3D(0.00015f, 1e5f - 0.00015f, 0.00015f), CIF_HASHANDLE, 0.00015f},
   {"any other index is vertical but has no handle", FLOAT3D(-0.5f, 0, -0.5f), FLOAT3D(0.5f, 2, 0.5f), 7, 3, 0.5f,
    FLOAT3D(0, 0.5f, 0), FLOAT3D(0, 1.5f, 0), 0, 0.0f},
 };

@@ -228,7 +228,9 @@ TEST(RendererObject, IndexIsThePlaceInTheArrayAndPreferencesStartAsAGameView)
 {
   EXPECT_EQ(_areRenderers[0].re_iIndex, 0);
   EXPECT_EQ(_areRenderers[1].re_iIndex, 1);
-  EXPECT_TRUE(_areRenderers[1].re_boxViewer.IsEmpty());
+  // a renderer starts without a viewer box (renderer 1 keeps the last mirror's once it drew one)
+  const CRenderer reFresh;
+  EXPECT_TRUE(reFresh.re_boxViewer.IsEmpty());
   const CWorldRenderPrefs wrp;
   EXPECT_EQ(wrp.wrp_ftPolygons, FT_TEXTURE);
   EXPECT_EQ(wrp.wrp_shtShadows, 255);

@@ -171,12 +171,28 @@ TEST_F(TerrainRays, SlopedRaysFindTheNearestTriangleAlongThem)
       tr.GetAllTerrainBBox(box);
       ctFromInside += box.HasContactWith(vOrigin) ? 1 : 0;
       EXPECT_NEAR(fHit, fWanted, 1e-3f * std::max(1.0f, fWanted)) << t.strCase << " ray " << iRay;
+      // the point is the last hit quad's: on the ray, no nearer than the distance, on its plane
       FLOAT3D vDir = vTarget - vOrigin;
       vDir.Normalize();
-      EXPECT_LT((_vHitExact - (vOrigin + vDir * fWanted)).Length(), 2e-3f * std::max(1.0f, fWanted)) << t.strCase;
+      const FLOAT fPoint = (_vHitExact - vOrigin) % vDir;
+      EXPECT_LT((_vHitExact - (vOrigin + vDir * fPoint)).Length(), 2e-3f * std::max(1.0f, fWanted)) << t.strCase;
+      EXPECT_GE(fPoint, fWanted - 2e-3f * std::max(1.0f, fWanted)) << t.strCase << " ray " << iRay;
+      EXPECT_NEAR(_plHitPlane.PointDistance(_vHitExact), 0.0f, 1e-3f * std::max(1.0f, fWanted)) << t.strCase;
     }
     EXPECT_GT(ctHits, 100) << t.strCase;
     EXPECT_GT(ctFromInside, 5) << t.strCase;
+  }
+  // a ray down over the bumps whose step meets both its quads: the distance is the nearer
+  // quad's, the point and plane the last quad's, farther along the ray
+  {
+    CTerrain tr;
+    terraintest::MakeTerrain(tr, 17, 4, aTerrains[0].pfnHeight);
+    const FLOAT3D vOrigin(13.592268f, 37.6898766f, -1.6908102f), vTarget(0.716574669f, -0.372015476f, 7.1175909f);
+    const FLOAT fHit = Cast(tr, vOrigin, vTarget);
+    EXPECT_NEAR(fHit, NearestHit(tr, vOrigin, vTarget), 1e-3f);
+    EXPECT_NEAR(fHit, 32.1199f, 1e-3f);
+    EXPECT_NEAR((_vHitExact - vOrigin).Length(), 35.0665f, 1e-3f);
+    EXPECT_NEAR(_plHitPlane.PointDistance(_vHitExact), 0.0f, 1e-3f);
   }
   // level along a row into the ramp, 3 up a metre: it rises to the ray's 10 at x 10 / 3
   CTerrain tr;

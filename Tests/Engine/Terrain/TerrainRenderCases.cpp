@@ -381,6 +381,24 @@ TEST_F(TerrainRenderTest, LayersSetTheirBlendStateAndDrawWhereTheyHaveTriangles)
   }
 }
 
+// A layer whose texture failed to load is kept by the terrain but drawn nowhere: it would take
+// the texture the pass before it left bound.
+TEST_F(TerrainRenderTest, ALayerWithoutItsTextureDrawsNothing)
+{
+  CTerrain tr;
+  Make(tr, 9, 4);
+  EXPECT_THROW(tr.AddLayer_t(CTString("Textures/Missing.tex"), LT_NORMAL, FALSE), char *);
+  ASSERT_EQ(tr.te_atlLayers.Count(), 2);
+  CTerrainLayer &tl = tr.te_atlLayers[1];
+  ASSERT_EQ(tl.tl_ptdTexture, nullptr);
+  tl.ResetLayerMask(255);
+  tr.ReBuildTerrain(TRUE);
+  Render(tr, View(FLOAT3D(4, 3, 4), 0, -90));
+  ASSERT_EQ(_ctNodesVis, 4);
+  EXPECT_EQ(Draws(), std::vector<INDEX>(4, 96));
+  EXPECT_EQ(_ctTris, 4 * 32);
+}
+
 // The detail and shadow passes draw over every level-0 tile but count no triangles.
 TEST_F(TerrainRenderTest, DetailAndShadowPassesAddDrawsButNoTriangles)
 {
@@ -1067,6 +1085,8 @@ TEST_F(SelectionTest, SelectionsWithoutAWholeGridOrOfAnotherTerrainDrawNothing)
     ShowSelection(&tr, rc, &tdBrush, 0xFFFFFFFF, 1.0f);
     Render(tr, aprAbove);
     EXPECT_EQ(SelectionDraws(), c.aiDraws) << c.rc.rc_iLeft << ", " << c.rc.rc_iTop;
+    // no triangles are no quads either, whatever the extraction held before
+    EXPECT_TRUE(_fgl.Calls("glDrawArrays").empty()) << c.rc.rc_iLeft << ", " << c.rc.rc_iTop;
     EXPECT_FALSE(tr.te_ulFlags & TR_SHOW_SELECTION);
   }
 

@@ -991,6 +991,34 @@ TEST_F(HitEffectsTest, BrushFlameLight)
   EXPECT_FLOAT_EQ(pls->ls_rFallOff, 4.0f);
 }
 
+// A flame that a saved game brings back without its owner is predicted alone; with an owner, the
+// owner comes along.
+TEST_F(HitEffectsTest, AFlameIsPredictedWithItsOwnerIfItHasOne)
+{
+  CEntity *penOwner = Probe();
+  CEntityPointer pen = SpawnFlame(penOwner, m_penBase, FLOAT3D(0, 0.1f, 0));
+  CFlame *pfl = (CFlame *)&*pen;
+  CDynamicContainer<CEntity> &cenWill = pen->GetWorld()->wo_cenWillBePredicted;
+  const auto Unmark = [&]() {
+    for (CEntity *penMarked : {(CEntity *)pfl, penOwner}) {
+      if (cenWill.IsMember(penMarked)) {
+        cenWill.Remove(penMarked);
+      }
+      penMarked->en_ulFlags &= ~ENF_MARKEDFORPREDICTION;
+    }
+  };
+  pfl->AddToPrediction();
+  EXPECT_TRUE(cenWill.IsMember(pfl));
+  EXPECT_TRUE(cenWill.IsMember(penOwner));
+  Unmark();
+
+  pfl->m_penOwner = NULL;
+  pfl->AddToPrediction();
+  EXPECT_TRUE(cenWill.IsMember(pfl));
+  EXPECT_FALSE(cenWill.IsMember(penOwner));
+  Unmark();
+}
+
 // Points in the plane of a square facing each axis: inside, just inside and outside its sides and
 // corners; of two opposite sides one holds its points, so squares side by side share none.
 TEST_F(HitEffectsTest, PointsInsidePolygonsOfEachAxis)
