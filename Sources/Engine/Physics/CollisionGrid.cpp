@@ -11,8 +11,8 @@
 #define GRID_STEP 1024            // cells and entries added per growth
 #define GRID_FREESTEP 256         // free-stack slots added per growth
 #define GRID_LIMIT 32000          // farthest cell coordinate on either axis
-#define GRID_MAXSPAN 4096         // most cells a filed box may span on one axis
-#define GRID_MAXCELLS 65536       // most cells a filed box may cover in all
+#define GRID_MAXSPAN 4096         // most cells a box filed under cells may span on one axis
+#define GRID_MAXCELLS 65536       // most cells a box filed under cells may cover in all
 #define FREED_CELLKEY 0x12345678UL
 
 /*----------------------------------------------------------------- keys and buckets */
@@ -59,6 +59,12 @@ static inline INDEX GridCoordinate(DOUBLE dCell)
 
 static const CGridRange _grNone = {0, -1, 0, -1};
 
+// Whether a range (empty for a search that looks at no cells) shares a cell with a whole entry.
+static inline BOOL RangesMeet(const CGridRange &gr, const CGridWholeEntry &gw)
+{
+  return gr.gr_iMinX <= gr.gr_iMaxX && gr.gr_iMinZ <= gr.gr_iMaxZ && gr.gr_iMinX <= gw.gw_iMaxX && gw.gw_iMinX <= gr.gr_iMaxX && gr.gr_iMinZ <= gw.gw_iMaxZ && gw.gw_iMinZ <= gr.gr_iMaxZ;
+}
+
 // The cells a box covers; FALSE for a box with a broken corner, which covers none.
 static BOOL CoveredCells(const FLOATaabbox3D &box, CGridRange &gr)
 {
@@ -74,33 +80,26 @@ static BOOL CoveredCells(const FLOATaabbox3D &box, CGridRange &gr)
   return TRUE;
 }
 
-// A box with a broken corner, or one so wide that filing it would mean millions of cells,
-// covers no cells: the entity is not filed and the grid stays sound. Filing walks a bucket's
-// chain for every cell, so the cost grows with the square of the cells: a box of 4000 by 4000
-// cells would hold the game for hours. Only the filing side reports it; removing such a box
-// again finds nothing to remove.
-static CGridRange GridRange(const FLOATaabbox3D &box, CEntity *penWarn)
+// How a box is filed: a box with a broken corner covers no cells and is not filed (the grid
+// stays sound); one so wide that filing it cell by cell would mean millions of cells is filed
+// whole. Filing walks a bucket's chain for every cell, so the cost grows with the square of the
+// cells: a box of 4000 by 4000 cells would hold the game for hours. Only the filing side reports
+// a broken box; removing it again finds nothing to remove.
+enum GridFiling { GF_NONE, GF_CELLS, GF_WHOLE };
+static GridFiling Filing(const FLOATaabbox3D &box, CGridRange &gr, CEntity *penWarn)
 {
-  CGridRange gr;
   if (!CoveredCells(box, gr)) {
     if (penWarn != NULL) {
       CPrintF("Collision grid: entity %u has an invalid box; not filed\n", penWarn->en_ulID);
     }
-    return _grNone;
+    gr = _grNone;
+    return GF_NONE;
   }
-  if (gr.gr_iMaxX - gr.gr_iMinX >= GRID_MAXSPAN || gr.gr_iMaxZ - gr.gr_iMinZ >= GRID_MAXSPAN) {
-    if (penWarn != NULL) {
-      CPrintF("Collision grid: the box of entity %u spans more than %d cells; not filed\n", penWarn->en_ulID, GRID_MAXSPAN);
-    }
-    return _grNone;
+  if (gr.gr_iMaxX - gr.gr_iMinX >= GRID_MAXSPAN || gr.gr_iMaxZ - gr.gr_iMinZ >= GRID_MAXSPAN ||
+      (gr.gr_iMaxX - gr.gr_iMinX + 1) * (gr.gr_iMaxZ - gr.gr_iMinZ + 1) > GRID_MAXCELLS) {
+    return GF_WHOLE;
   }
-  if ((gr.gr_iMaxX - gr.gr_iMinX + 1) * (gr.gr_iMaxZ - gr.gr_iMinZ + 1) > GRID_MAXCELLS) {
-    if (penWarn != NULL) {
-      CPrintF("Collision grid: the box of entity %u covers more than %d cells; not filed\n", penWarn->en_ulID, GRID_MAXCELLS);
-    }
-    return _grNone;
-  }
-  return gr;
+  return GF_CELLS;
 }
 
 // A search looks at every cell of its box, however long; only a box huge on both axes, whose
@@ -126,12 +125,14 @@ CCollisionGrid::~CCollisionGrid(void)
 {
   Clear();
   cg_aiFirstCells.Clear();
+  cg_agwWhole.Clear();
 }
 
 void CCollisionGrid::Clear(void)
 {
   cg_agcCells.Clear();
   cg_ageEntries.Clear();
+  cg_agwWhole.PopAll();
   cg_agcCells.aa_ctStep = GRID_STEP;
   cg_ageEntries.aa_ctStep = GRID_STEP;
   cg_agcCells.aa_aiFree.SetAllocationStep(GRID_FREESTEP);
@@ -214,6 +215,30 @@ void CCollisionGrid::RemoveEntry(INDEX iCell, CEntity *pen)
   }
 }
 
+void CCollisionGrid::AddWhole(CEntity *pen, INDEX iMinX, INDEX iMaxX, INDEX iMinZ, INDEX iMaxZ)
+{
+  CGridWholeEntry &gw = cg_agwWhole.Push();
+  gw.gw_penEntity = pen;
+  gw.gw_iMinX = iMinX;
+  gw.gw_iMaxX = iMaxX;
+  gw.gw_iMinZ = iMinZ;
+  gw.gw_iMaxZ = iMaxZ;
+}
+
+void CCollisionGrid::RemoveWhole(CEntity *pen)
+{
+  const INDEX ct = cg_agwWhole.Count();
+  for (INDEX i = 0; i < ct; i++) {
+    if (cg_agwWhole[i].gw_penEntity == pen) {
+      for (INDEX j = i + 1; j < ct; j++) {
+        cg_agwWhole[j - 1] = cg_agwWhole[j];
+      }
+      cg_agwWhole.Pop();
+      return;
+    }
+  }
+}
+
 INDEX GetCollisionGridMemory(CCollisionGrid *pcg)
 {
   if (pcg == NULL) {
@@ -254,23 +279,51 @@ static void RemoveFromCell(CCollisionGrid &cg, INDEX iX, INDEX iZ, CEntity *pen)
   }
 }
 
+// Files the entity under the cells of a range, or whole.
+static void File(CCollisionGrid &cg, CEntity *pen, GridFiling gf, const CGridRange &gr)
+{
+  if (gf == GF_CELLS) {
+    ForEachCell(gr, [&](INDEX iX, INDEX iZ) { cg.AddEntry(cg.FindCell(iX, iZ, TRUE), pen); });
+  } else if (gf == GF_WHOLE) {
+    cg.AddWhole(pen, gr.gr_iMinX, gr.gr_iMaxX, gr.gr_iMinZ, gr.gr_iMaxZ);
+  }
+}
+
+static void Unfile(CCollisionGrid &cg, CEntity *pen, GridFiling gf, const CGridRange &gr)
+{
+  if (gf == GF_CELLS) {
+    ForEachCell(gr, [&](INDEX iX, INDEX iZ) { RemoveFromCell(cg, iX, iZ, pen); });
+  } else if (gf == GF_WHOLE) {
+    cg.RemoveWhole(pen);
+  }
+}
+
 void CWorld::AddEntityToCollisionGrid(CEntity *pen, const FLOATaabbox3D &box)
 {
-  CCollisionGrid &cg = *wo_pcgCollisionGrid;
-  ForEachCell(GridRange(box, pen), [&](INDEX iX, INDEX iZ) { cg.AddEntry(cg.FindCell(iX, iZ, TRUE), pen); });
+  CGridRange gr;
+  const GridFiling gf = Filing(box, gr, pen);
+  File(*wo_pcgCollisionGrid, pen, gf, gr);
 }
 
 void CWorld::RemoveEntityFromCollisionGrid(CEntity *pen, const FLOATaabbox3D &box)
 {
-  CCollisionGrid &cg = *wo_pcgCollisionGrid;
-  ForEachCell(GridRange(box, NULL), [&](INDEX iX, INDEX iZ) { RemoveFromCell(cg, iX, iZ, pen); });
+  CGridRange gr;
+  const GridFiling gf = Filing(box, gr, NULL);
+  Unfile(*wo_pcgCollisionGrid, pen, gf, gr);
 }
 
 void CWorld::MoveEntityInCollisionGrid(CEntity *pen, const FLOATaabbox3D &boxOld, const FLOATaabbox3D &boxNew)
 {
   CCollisionGrid &cg = *wo_pcgCollisionGrid;
-  const CGridRange grOld = GridRange(boxOld, NULL);
-  const CGridRange grNew = GridRange(boxNew, pen);
+  CGridRange grOld, grNew;
+  const GridFiling gfOld = Filing(boxOld, grOld, NULL);
+  const GridFiling gfNew = Filing(boxNew, grNew, pen);
+  // a box filed whole on either side is taken out and filed again
+  if (gfOld == GF_WHOLE || gfNew == GF_WHOLE) {
+    Unfile(cg, pen, gfOld, grOld);
+    File(cg, pen, gfNew, grNew);
+    return;
+  }
   ForEachCell(grOld, [&](INDEX iX, INDEX iZ) {
     if (!grNew.Contains(iX, iZ)) {
       RemoveFromCell(cg, iX, iZ, pen);
@@ -288,7 +341,8 @@ void CWorld::FindEntitiesNearBox(const FLOATaabbox3D &box, CStaticStackArray<CEn
   ppPhysicsProfile.IncrementCounter(22);   // searches
   apenNearEntities.PopAll();
   CCollisionGrid &cg = *wo_pcgCollisionGrid;
-  ForEachCell(SearchRange(box), [&](INDEX iX, INDEX iZ) {
+  const CGridRange grSearch = SearchRange(box);
+  ForEachCell(grSearch, [&](INDEX iX, INDEX iZ) {
     ppPhysicsProfile.IncrementCounter(23);   // cells looked at
     const INDEX iCell = cg.FindCell(iX, iZ, FALSE);
     if (iCell == -1) {
@@ -303,6 +357,14 @@ void CWorld::FindEntitiesNearBox(const FLOATaabbox3D &box, CStaticStackArray<CEn
       }
     }
   });
+  // then the boxes filed whole, met after every cell
+  for (INDEX iWhole = 0; iWhole < cg.cg_agwWhole.Count(); iWhole++) {
+    CEntity *pen = cg.cg_agwWhole[iWhole].gw_penEntity;
+    if (RangesMeet(grSearch, cg.cg_agwWhole[iWhole]) && !(pen->en_ulFlags & ENF_TEMPMARK)) {
+      pen->en_ulFlags |= ENF_TEMPMARK;
+      apenNearEntities.Push() = pen;
+    }
+  }
   ppPhysicsProfile.IncrementCounter(25, apenNearEntities.Count());   // entities found
   for (INDEX iEntity = 0; iEntity < apenNearEntities.Count(); iEntity++) {
     apenNearEntities[iEntity]->en_ulFlags &= ~ENF_TEMPMARK;

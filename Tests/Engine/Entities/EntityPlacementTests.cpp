@@ -4,6 +4,7 @@
 #include "../Terrain/TerrainTestSupport.h"
 
 #include <Engine/Entities/ShadingInfo.h>
+#include <Engine/Physics/CollisionGrid.h>
 #include <Engine/Physics/CollisionInfo.h>
 #include <Engine/Physics/Movable.h>
 
@@ -219,8 +220,9 @@ TEST_F(EntityPlacement, TheCollisionGridFollowsTheModel)
 }
 
 // A model stretched to 8000 units on both sides would be filed under 16 million cells, each
-// looked up along its bucket's chain: such a body stays out of the grid and says so at once.
-TEST_F(EntityPlacement, AModelCoveringMillionsOfCellsIsNotFiled)
+// looked up along its bucket's chain, for hours: such a body is filed whole, found beside the
+// bodies of the cells it covers, and goes with its entity.
+TEST_F(EntityPlacement, AModelCoveringMillionsOfCellsIsFiledWhole)
 {
   const FLOATaabbox3D boxSmall(FLOAT3D(-0.5f, 0, -0.5f), FLOAT3D(0.5f, 2, 0.5f));
   CEntity *penSmall = Model(FLOAT3D(10, 0, 10), boxSmall);
@@ -228,13 +230,14 @@ TEST_F(EntityPlacement, AModelCoveringMillionsOfCellsIsNotFiled)
   CEntity *penHuge = Model(FLOAT3D(0, 0, 0), FLOATaabbox3D(FLOAT3D(-4000, 0, -4000), FLOAT3D(4000, 10, 4000)));
   con_bCapture = FALSE;
   ASSERT_NE(penHuge->en_pciCollisionInfo, nullptr);
-  EXPECT_NE(std::string(con_strCapture).find(std::string(CTString(0, "entity %u covers more than 65536 cells; not filed",
-                                                                   penHuge->en_ulID).str_String)), std::string::npos)
-      << con_strCapture;
+  EXPECT_EQ(std::string(con_strCapture).find("Collision grid"), std::string::npos) << con_strCapture;
+  EXPECT_EQ(Near(m_wo, boxSmall + FLOAT3D(10, 0, 10)), (std::vector<CEntity *>{penSmall, penHuge}));
+  penHuge->SetPlacement(CPlacement3D(FLOAT3D(5000, 0, 0), ANGLE3D(0, 0, 0)));
   EXPECT_EQ(Near(m_wo, boxSmall + FLOAT3D(10, 0, 10)), std::vector<CEntity *>{penSmall});
-  penHuge->SetPlacement(CPlacement3D(FLOAT3D(100, 0, 0), ANGLE3D(0, 0, 0)));
+  EXPECT_EQ(Near(m_wo, boxSmall + FLOAT3D(8999, 0, 10)), std::vector<CEntity *>{penHuge});
   penHuge->Destroy();
   EXPECT_EQ(Near(m_wo, boxSmall + FLOAT3D(10, 0, 10)), std::vector<CEntity *>{penSmall});
+  EXPECT_EQ(m_wo.wo_pcgCollisionGrid->cg_agwWhole.Count(), 0);
 }
 
 TEST_F(EntityPlacement, BrushesGetOneSphereAndStayOutOfTheGrid)

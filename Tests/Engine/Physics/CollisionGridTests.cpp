@@ -74,8 +74,12 @@ TEST_F(CollisionGrid, BoxesAreFiledUnderTheCellsTheyCover)
     const FLOATaabbox3D box(c.vMin, c.vMax);
     m_wo.AddEntityToCollisionGrid(&en, box);
     EXPECT_EQ(CellsInUse(), c.cells);
+    // every box is found, under its cells or filed whole
+    EXPECT_EQ(Near(FLOATaabbox3D(c.vMax)), std::vector<CEntity *>{&en});
+    EXPECT_EQ(Grid().cg_agwWhole.Count(), c.cells.empty() ? 1 : 0);
     m_wo.RemoveEntityFromCollisionGrid(&en, box);
     EXPECT_EQ(CellsInUse(), Cells());
+    EXPECT_EQ(Grid().cg_agwWhole.Count(), 0);
   }
   // a box around a broken centre has no cells
   CEntity en;
@@ -83,17 +87,44 @@ TEST_F(CollisionGrid, BoxesAreFiledUnderTheCellsTheyCover)
   EXPECT_EQ(CellsInUse(), Cells());
 }
 
-TEST_F(CollisionGrid, BoxesTooWideOrBrokenAreReported)
+// A box too wide for cells is filed whole: found by every search that shares a cell with it,
+// moved, and taken out again, the others keeping their order; only a broken box is reported.
+TEST_F(CollisionGrid, BoxesTooWideForCellsAreFiledWholeAndBrokenOnesReported)
 {
   streamtest::CaptureConsole();
-  CEntity en;
-  m_wo.AddEntityToCollisionGrid(&en, FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(0, 0, 1e9f)));
-  m_wo.AddEntityToCollisionGrid(&en, FLOATaabbox3D(FLOAT3D(0, 0, std::numeric_limits<float>::infinity()), 1.0f));
-  m_wo.AddEntityToCollisionGrid(&en, FLOATaabbox3D(FLOAT3D(-4000, 0, -4000), FLOAT3D(4000, 0, 4000)));
+  CEntity enLong, enBroken, enWide, enSmall;
+  const FLOATaabbox3D boxLong(FLOAT3D(0, 0, 0), FLOAT3D(0, 0, 1e9f));
+  const FLOATaabbox3D boxWide(FLOAT3D(-4000, 0, -4000), FLOAT3D(4000, 0, 4000));
+  m_wo.AddEntityToCollisionGrid(&enLong, boxLong);
+  m_wo.AddEntityToCollisionGrid(&enBroken, FLOATaabbox3D(FLOAT3D(0, 0, std::numeric_limits<float>::infinity()), 1.0f));
+  m_wo.AddEntityToCollisionGrid(&enWide, boxWide);
+  m_wo.AddEntityToCollisionGrid(&enSmall, FLOATaabbox3D(FLOAT3D(10, 0, 10)));
   con_bCapture = FALSE;
-  EXPECT_NE(std::string(con_strCapture).find("covers more than 65536 cells"), std::string::npos) << con_strCapture;
-  EXPECT_NE(std::string(con_strCapture).find("spans more than 4096 cells"), std::string::npos) << con_strCapture;
   EXPECT_NE(std::string(con_strCapture).find("invalid box"), std::string::npos) << con_strCapture;
+  EXPECT_EQ(std::string(con_strCapture).find("cells"), std::string::npos) << con_strCapture;
+  EXPECT_EQ(CellsInUse(), Range(5, 5, 5, 5));
+  ASSERT_EQ(Grid().cg_agwWhole.Count(), 2);
+  // the cells first, then the boxes filed whole in filing order
+  EXPECT_EQ(Near(FLOATaabbox3D(FLOAT3D(10, 0, 10))), (std::vector<CEntity *>{&enSmall, &enWide}));
+  EXPECT_EQ(Near(FLOATaabbox3D(FLOAT3D(0, 0, 100))), (std::vector<CEntity *>{&enLong, &enWide}));
+  EXPECT_EQ(Near(FLOATaabbox3D(FLOAT3D(5000, 0, 5000))), std::vector<CEntity *>{});
+  // moved into cells and back out
+  const FLOATaabbox3D boxNarrow(FLOAT3D(4990, 0, 4990), FLOAT3D(4992, 0, 4992));
+  m_wo.MoveEntityInCollisionGrid(&enWide, boxWide, boxNarrow);
+  EXPECT_EQ(Grid().cg_agwWhole.Count(), 1);
+  EXPECT_EQ(Near(FLOATaabbox3D(FLOAT3D(4991, 0, 4991))), std::vector<CEntity *>{&enWide});
+  EXPECT_EQ(Near(FLOATaabbox3D(FLOAT3D(10, 0, 10))), std::vector<CEntity *>{&enSmall});
+  m_wo.MoveEntityInCollisionGrid(&enWide, boxNarrow, boxWide + FLOAT3D(1000, 0, 0));
+  EXPECT_EQ(Near(FLOATaabbox3D(FLOAT3D(4991, 0, 4991))), std::vector<CEntity *>{});
+  EXPECT_EQ(Near(FLOATaabbox3D(FLOAT3D(4991, 0, 0))), std::vector<CEntity *>{&enWide});
+  EXPECT_EQ(CellsInUse(), Range(5, 5, 5, 5));
+  m_wo.RemoveEntityFromCollisionGrid(&enLong, boxLong);
+  ASSERT_EQ(Grid().cg_agwWhole.Count(), 1);
+  EXPECT_EQ(Grid().cg_agwWhole[0].gw_penEntity, &enWide);
+  m_wo.RemoveEntityFromCollisionGrid(&enWide, boxWide + FLOAT3D(1000, 0, 0));
+  m_wo.RemoveEntityFromCollisionGrid(&enSmall, FLOATaabbox3D(FLOAT3D(10, 0, 10)));
+  EXPECT_EQ(Grid().cg_agwWhole.Count(), 0);
+  EXPECT_EQ(CellsInUse(), Cells());
 }
 
 // A search looks at every cell of its box, however far it reaches along one axis; a box huge on
