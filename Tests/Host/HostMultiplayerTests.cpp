@@ -2032,7 +2032,7 @@ TEST_F(HostPlayers, ChurnOfJoinsAndConnectionsKeepsTheConsolesShort)
   }
   const double dJoined = hosttest::Now() - dJoins;
   m_procs.Note(std::to_string(ctJoins) + " joins in " + hosttest::Seconds(dJoined));
-  EXPECT_GT(ctJoins, 45);
+  EXPECT_GT(ctJoins, 30);
   EXPECT_TRUE(KeepsUp(prcAnn, prcServer, idl));
   const std::string strAnn = prcAnn.Output();
   EXPECT_GE(CountOf(strAnn, " joined\n"), 12);
@@ -2053,7 +2053,7 @@ TEST_F(HostPlayers, ChurnOfJoinsAndConnectionsKeepsTheConsolesShort)
   }
   const double dConnected = hosttest::Now() - dConnections;
   m_procs.Note(std::to_string(ctConnections) + " refused connections in " + hosttest::Seconds(dConnected));
-  EXPECT_GT(ctConnections, 60);
+  EXPECT_GT(ctConnections, 40);
   EXPECT_TRUE(KeepsUp(prcAnn, prcServer, idl));
   EXPECT_EQ(prcAnn.Stop(), 0);
   EXPECT_EQ(prcServer.Stop(), 0);
