@@ -237,10 +237,11 @@ TEST_F(ServerAdmission, ClientsThatAddNoPlayerGiveTheirPlacesToPlayers)
     scSlow.Send(CNetworkMessage(MSG_INF_HEARTBEAT), FALSE);
     Passes(20);
   }
-  for (ScriptedClient *psc : apscStalled) {
+  // a player for each of them
+  for (size_t i = 0; i < apscStalled.size(); i++) {
     ScriptedClient &scPlayer = Connected(oPlayer, 0x7F000001);
     Passes(2);
-    EXPECT_EQ(scPlayer.Disconnection(), "");
+    EXPECT_EQ(scPlayer.Disconnection(), "") << i;
   }
   for (ScriptedClient *psc : apscStalled) {
     EXPECT_EQ(psc->Disconnection(), "Server full!");
