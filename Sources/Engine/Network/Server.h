@@ -151,7 +151,6 @@ public:
   void AnswerStateRequest(INDEX iClient);         // the state, or the level anew, or later
   void SendDisconnectMessage(INDEX iClient, const char *strExplanation, BOOL bStream = FALSE); // orders out
   void HandleClientDisconected(INDEX iClient);    // forgets the client, its players leave
-  BOOL MayTellOfClient(INDEX iClient, INDEX ctLines = 1); // lines about the client's connection fit the log's budget
 
   // client messages
   void HandleAll(void);                           // every client in slot order
@@ -161,6 +160,7 @@ public:
 private:
   void CheckClient(INDEX iClient);                // bandwidth, late syncs, time-outs
   void CountOwnSteps(INDEX iClient, BOOL bAnswering); // a joining client's own time, until it adds a player
+  BOOL MayTellOfClient(INDEX iClient, INDEX ctLines); // lines about the client's connection fit the log's budget
   BOOL MayAnswer(INDEX iClient, CostlyRequest cr); // FALSE: dropped, or the slot asks too often
   void AnswerSent(INDEX iClient, CostlyRequest cr); // the answer just sent is in flight
   void SendFileList(INDEX iClient);

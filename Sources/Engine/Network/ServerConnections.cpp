@@ -242,7 +242,7 @@ void CServer::SendConnectionReply(INDEX iClient)
   // the client makes the default state of this level, and the state it asks for next must be
   // a difference from that one
   srv_aSockets[iClient].sso_iLevelOffered = _pNetwork->nl_psesState->sst_iLevel;
-  if (MayTellOfClient(iClient)) {
+  if (MayTellOfClient(iClient, 1)) {
     CPrintF(TranslateConst("Server: Sent initialization info to '%s' (%dk)\n", 0),
             (const char *)_cmiComm.Server_GetClientName(iClient), slSize / 1024);
   }
@@ -261,14 +261,14 @@ void CServer::AnswerStateRequest(INDEX iClient)
     return;
   }
   if (sso.sso_iLevelOffered != _pNetwork->nl_psesState->sst_iLevel) {
-    if (MayTellOfClient(iClient)) {
+    if (MayTellOfClient(iClient, 1)) {
       CPrintF(TranslateConst("Server: The level changed while '%s' joined: sending the new one\n", 0),
               (const char *)_cmiComm.Server_GetClientName(iClient));
     }
     SendConnectionReply(iClient);
     return;
   }
-  if (MayTellOfClient(iClient)) {
+  if (MayTellOfClient(iClient, 1)) {
     CPrintF(TranslateConst("Sending statedelta response\n", 0));
   }
   SendSessionStateData(iClient);
@@ -415,7 +415,7 @@ void CServer::CheckClient(INDEX iClient)
       sso.sso_tvQuietSince = tvNow;
     } else if ((tvNow - sso.sso_tvQuietSince).GetSeconds() > tmTimeout) {
       const CTString strClient = _cmiComm.Server_GetClientName(iClient);
-      if (MayTellOfClient(iClient)) {
+      if (MayTellOfClient(iClient, 1)) {
         CPrintF(sso.sso_bInUse ? TranslateConst("Server: Client '%s' disconnected.\n", 0)
                                : TranslateConst("Server: Client '%s' never connected, slot freed.\n", 0),
                 (const char *)strClient);
@@ -452,7 +452,7 @@ void CServer::DropClientIfGone(INDEX iClient)
   if (_cmiComm.Server_IsClientUsed(iClient) && sso.sso_iLeaveState < 2) {
     return;
   }
-  if (MayTellOfClient(iClient)) {
+  if (MayTellOfClient(iClient, 1)) {
     CPrintF(TranslateConst("Server: Client '%s' disconnected.\n", 0), (const char *)_cmiComm.Server_GetClientName(iClient));
   }
   _cmiComm.Server_ClearClient(iClient);

@@ -288,7 +288,7 @@ void CServer::HandleFileCRC(INDEX iClient, CNetworkMessage &nm)
     SendDisconnectMessage(iClient, TRANS("Wrong CRC check."));
     return;
   }
-  if (MayTellOfClient(iClient)) {
+  if (MayTellOfClient(iClient, 1)) {
     CPrintF(TranslateConst("Server: Client '%s', CRC check OK\n", 0), (const char *)_cmiComm.Server_GetClientName(iClient));
   }
   // the client holds the state up to that sequence; from the next pass on it gets what follows
