@@ -99,6 +99,10 @@ const Case acases[] = {
   {"BannedName", "AddNameMask(\"Bad*\");", "", "Badguy", 1,
    {"Cannot add player because: You are banned from this server\n"},
    "Client '127.0.0.1' ordered to disconnect: You are banned from this server\n"},
+  // the consoles leave the name's line break out: "Eve" to every reader, and to the mask
+  {"BannedNameWithALineBreak", "AddNameMask(\"Eve\");", "", "Eve\n", 1,
+   {"Cannot add player because: You are banned from this server\n"},
+   "Client '127.0.0.1' ordered to disconnect: You are banned from this server\n"},
   {"Admin", "net_strAdminPassword = \"Secret\";",
    "net_strAdminPassword = \"Secret\"; extern FLOAT zt_tmAsked = -1.0; cmd_cmdOnTick = \"if (zt_tmAsked < 0.0 && "
    "net_tmLatency > 0.0) { zt_tmAsked = cmd_tmTick; Admin(\\\"ListPlayers();\\\"); } if (zt_tmAsked >= 0.0 && "

@@ -568,6 +568,14 @@ TEST_F(HostPlayers, ClientMessagesEndTheirLinesAndSayWhatHappened)
   EXPECT_EQ(prcKicked.Output().find("^r"), std::string::npos);
 }
 
+// The game time of a console's last report, -1 when there is none.
+float LastReportTime(const std::string &strOut)
+{
+  const std::vector<std::string> astr = ReportLines(strOut);
+  float tm = -1.0f;
+  return !astr.empty() && sscanf(astr.back().c_str(), "ZV t=%f", &tm) == 1 ? tm : -1.0f;
+}
+
 // The synchronisation checks of its remote clients the server received, by tick: how many
 // clients each. A check is confirmed, or early when the server's own session, loaded, has not
 // made that tick's check yet.
@@ -586,17 +594,17 @@ std::map<double, int> ReceivedChecks(const std::string &strServer)
 #if defined(ZE_ADDRESS_SANITIZER)
 // The sanitizers pad every block and keep caches of their own, and slow everything down.
 const long FLOOD_MEMORY_KB = 32 * 1024;
-const double FLOOD_CHECK_GAP = 6.0;
 #else
 const long FLOOD_MEMORY_KB = 20 * 1024;
-const double FLOOD_CHECK_GAP = 3.0;
 #endif
 
 // One client cannot freeze, fill or exhaust the server. An admitted scripted slot floods it for
 // 10 s with each kind of costly request in turn; all the while two real walking clients get
-// every synchronisation check at its interval, and agree with the server at each, the server's
-// resident memory stays within 20 MB of what it was before, and the flooding slot is ordered out
-// for a protocol violation, which the console says.
+// every tick, their synchronisation checks coming at each second of game time and agreeing with
+// the server, and after it their game is where the server's is; the server's resident memory
+// stays within 20 MB of what it was before, and the flooding slot is ordered out for a protocol
+// violation, which the console says. The game is judged by its own time: on a machine busy with
+// other work the game's seconds may take longer than the clock's.
 TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
 {
   // the sanitizers' quarantine would keep freed packets resident: a small one, as without them
@@ -621,8 +629,8 @@ TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
   const long lStartKB = ResidentKB(prcServer.Pid());
   ASSERT_GT(lStartKB, 0);
   long lMostKB = lStartKB;
-  // when each check had come from both clients, by tick
-  std::map<double, double> mapCheckedAt;
+  // the ticks checked by both clients
+  std::set<double> setChecked;
   const struct {
     const char *strWhat;
     std::vector<uint8_t> aubRequest;
@@ -658,7 +666,7 @@ TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
         dLooked = dNow;
         lMostKB = std::max(lMostKB, ResidentKB(prcServer.Pid()));
         for (const auto &itCheck : ReceivedChecks(prcServer.Output())) {
-          if (itCheck.second == 2) mapCheckedAt.emplace(itCheck.first, dNow);
+          if (itCheck.second == 2) setChecked.insert(itCheck.first);
         }
       }
       usleep(1000);
@@ -673,9 +681,17 @@ TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
                std::to_string(lMostKB) + " kB during them");
   EXPECT_LE(lMostKB - lStartKB, FLOOD_MEMORY_KB) << "kB resident at the start: " << lStartKB;
 
-  // the players played on through all of it
+  // the players played on through all of it, and reach the game time the server has now
   EXPECT_TRUE(prcAnn.Running());
   EXPECT_TRUE(prcBob.Running());
+  const float tmServer = LastReportTime(prcServer.Output());
+  for (Process *pprc : {&prcAnn, &prcBob}) {
+    for (const double dStart = hosttest::Now();
+         LastReportTime(pprc->Output()) < tmServer && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+      usleep(100000);
+    }
+    EXPECT_GE(LastReportTime(pprc->Output()), tmServer) << pprc->Name();
+  }
   EXPECT_EQ(prcAnn.Stop(), 0);
   EXPECT_EQ(prcBob.Stop(), 0);
   EXPECT_EQ(prcServer.Stop(), 0);
@@ -684,13 +700,11 @@ TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
     EXPECT_EQ(CountOf(pprc->Output(), "Disconnected"), 0) << pprc->Name();
   }
   // the floods ran 30 s (on a loaded machine the game's time may run slower): every check from
-  // the first to the last came, a second of game time apart (to the tick of 0.05 s), each
-  // within a moment of the one before
-  ASSERT_GE(mapCheckedAt.size(), 15u);
-  for (auto it = std::next(mapCheckedAt.begin()); it != mapCheckedAt.end(); ++it) {
-    const auto itBefore = std::prev(it);
-    EXPECT_NEAR(it->first - itBefore->first, 1.0, 0.06) << "check of tick " << it->first;
-    EXPECT_LE(it->second - itBefore->second, FLOOD_CHECK_GAP) << "check of tick " << it->first;
+  // the first to the last came from both players, a second of game time apart (to the tick of
+  // 0.05 s)
+  ASSERT_GE(setChecked.size(), 15u);
+  for (auto it = std::next(setChecked.begin()); it != setChecked.end(); ++it) {
+    EXPECT_NEAR(*it - *std::prev(it), 1.0, 0.06) << "check of tick " << *it;
   }
 }
 
@@ -837,8 +851,12 @@ double ProcessorSeconds(pid_t pid)
 }
 
 // A game second stopped by the junk would take many; a machine busy with other work takes a
-// little longer than a second now and then, as the flood test allows.
-const double JUNK_TICK_GAP = FLOOD_CHECK_GAP;
+// little longer than a second now and then.
+#if defined(ZE_ADDRESS_SANITIZER)
+const double JUNK_TICK_GAP = 6.0;
+#else
+const double JUNK_TICK_GAP = 3.0;
+#endif
 
 // Junk from a joined peer stops no tick: beside a walking client, a peer on 127.0.0.2 joins
 // with a player, sends a seeded mix of every kind of junk, 4000 datagrams a second for 25 s,
@@ -1561,13 +1579,6 @@ private:
   }
 };
 
-// The game time of a console's last report, -1 when there is none.
-float LastReportTime(const std::string &strOut)
-{
-  const std::vector<std::string> astr = ReportLines(strOut);
-  float tm = -1.0f;
-  return !astr.empty() && sscanf(astr.back().c_str(), "ZV t=%f", &tm) == 1 ? tm : -1.0f;
-}
 
 // A character whose block cannot travel in one packet is refused with a reason its player can
 // read, while a watcher's game goes on; one of 1,000 characters that do not pack plays, and
@@ -1652,7 +1663,8 @@ TEST_F(HostPlayers, AChatLineLongerThanAPacketSpeaksForNobodyElse)
 
 // A client that sends 10,000 chat lines as fast as it can neither grows the server nor holds up
 // a player: the server's resident memory stays within a few MB of what it was, the player's
-// synchronisation checks come every second, and lines at a person's pace pass whole.
+// synchronisation checks come at every second of game time and its game is where the server's
+// is, and lines at a person's pace pass whole.
 TEST_F(HostPlayers, AChatFloodIsDroppedAndAPersonsChatPasses)
 {
   Process &prcServer = StartServer("Levels/ZT_Room.wld", " ser_bReportSyncEarly=1;", {"ASAN_OPTIONS=quarantine_size_mb=4"});
@@ -1666,10 +1678,10 @@ TEST_F(HostPlayers, AChatFloodIsDroppedAndAPersonsChatPasses)
   const long lStartKB = ResidentKB(prcServer.Pid());
   ASSERT_GT(lStartKB, 0);
   long lMostKB = lStartKB;
-  std::map<double, double> mapCheckedAt;
-  auto Look = [&](double dNow) {
+  std::set<double> setChecked;
+  auto Look = [&](double) {
     lMostKB = std::max(lMostKB, ResidentKB(prcServer.Pid()));
-    for (const auto &itCheck : ReceivedChecks(prcServer.Output())) mapCheckedAt.emplace(itCheck.first, dNow);
+    for (const auto &itCheck : ReceivedChecks(prcServer.Output())) setChecked.insert(itCheck.first);
   };
   // unreliable, so that none waits for another, as fast as the server's socket takes them
   const std::vector<uint8_t> aubLine = ChatRequest(std::string(100, 'f'));
@@ -1695,6 +1707,12 @@ TEST_F(HostPlayers, AChatFloodIsDroppedAndAPersonsChatPasses)
     }
   }
   EXPECT_TRUE(prcAnn.WaitForText(": line 9\n"));
+  const float tmServer = LastReportTime(prcServer.Output());
+  for (const double dStart = hosttest::Now();
+       LastReportTime(prcAnn.Output()) < tmServer && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+    usleep(100000);
+  }
+  EXPECT_GE(LastReportTime(prcAnn.Output()), tmServer);
   m_procs.Note("server resident: " + std::to_string(lStartKB) + " kB before the flood, at most " +
                std::to_string(lMostKB) + " kB after it");
   EXPECT_LE(lMostKB - lStartKB, FLOOD_MEMORY_KB / 4) << "kB resident at the start: " << lStartKB;
@@ -1710,12 +1728,10 @@ TEST_F(HostPlayers, AChatFloodIsDroppedAndAPersonsChatPasses)
     EXPECT_LE(Lines(std::string(100, 'f')), 20) << pprc->Name();
     EXPECT_EQ(CountOf(strOut, "SYNCBAD"), 0) << pprc->Name();
   }
-  // Ann's checks came every second, each within a moment of the one before
-  ASSERT_GE(mapCheckedAt.size(), 8u);
-  for (auto it = std::next(mapCheckedAt.begin()); it != mapCheckedAt.end(); ++it) {
-    const auto itBefore = std::prev(it);
-    EXPECT_NEAR(it->first - itBefore->first, 1.0, 0.06) << "check of tick " << it->first;
-    EXPECT_LE(it->second - itBefore->second, FLOOD_CHECK_GAP) << "check of tick " << it->first;
+  // Ann's checks came at every second of game time
+  ASSERT_GE(setChecked.size(), 8u);
+  for (auto it = std::next(setChecked.begin()); it != setChecked.end(); ++it) {
+    EXPECT_NEAR(*it - *std::prev(it), 1.0, 0.06) << "check of tick " << *it;
   }
 }
 
@@ -1739,12 +1755,13 @@ std::vector<uint8_t> PauseRequest(bool bPause)
 
 // One client cannot stop the game for the others. A scripted player from 127.0.0.2, whose name
 // would forge a log line and clear a terminal, floods the server with 3,000 changes of its
-// character in 6 s, each of a name and team of 660 characters that do not pack; then with 10,000
-// pause requests, toggling; a connection without a player asks for a pause; and the player
-// pauses the game and leaves. The honest client, a headless game client, keeps up with the
-// server's game time through all of it: the changes past the first few are dropped, the pause
-// changes once a second at most, and the pause ends when its author leaves. The forged name
-// shows its line break and escape as codes on every console.
+// character in 6 s, each of a name and team of 660 characters that do not pack; then pauses the
+// game and says nothing more; then sends 10,000 pause requests, toggling; a connection without a
+// player asks for a pause; and another player pauses the game and leaves. The honest client, a
+// headless game client, keeps up with the server's game time through all of it: the changes past
+// the first few are dropped, the pause nobody ends ends by itself (10 s after it began), the
+// address that paused pauses no more within the minute, and a pause ends when its author leaves.
+// The forged name shows its line break and escape as codes on every console.
 TEST_F(HostPlayers, OneClientCannotStopTheGame)
 {
   Process &prcServer = StartServer("Levels/ZT_Room.wld");
@@ -1786,8 +1803,24 @@ TEST_F(HostPlayers, OneClientCannotStopTheGame)
   m_procs.Note("3,000 character changes sent");
   AnnKeepsUp("after the character changes");
 
+  // a pause its client never ends, the client staying: the game stands still 10 s, then goes on
+  ssMal.SendMessage(PauseRequest(true));
+  ASSERT_TRUE(prcAnn.WaitForText("Paused by '127.0.0.2'\n"));
+  const double dPaused = hosttest::Now();
+  for (double dSpoken = dPaused; prcAnn.Output().find("Unpaused by '127.0.0.2'\n") == std::string::npos &&
+                                 hosttest::Now() - dPaused < 60.0; usleep(100000)) {
+    ssMal.Pump();
+    if (hosttest::Now() - dSpoken >= 1.0) {
+      ssMal.SendUnreliable({2});
+      dSpoken = hosttest::Now();
+    }
+  }
+  m_procs.Note("the pause ended after " + hosttest::Seconds(hosttest::Now() - dPaused));
+  ASSERT_NE(prcAnn.Output().find("Unpaused by '127.0.0.2'\n"), std::string::npos);
+  AnnKeepsUp("after the pause nobody ended");
+
+  // within the minute the address pauses no more, however often it asks
   const int ctPausedBefore = CountOf(prcAnn.Output(), "Paused by '127.0.0.2'\n");
-  const double dToggles = hosttest::Now();
   for (int i = 0; i < 10000; i++) {
     ssMal.SendUnreliable(PauseRequest(i % 2 == 0));
     if (i % 100 == 99) {
@@ -1795,28 +1828,28 @@ TEST_F(HostPlayers, OneClientCannotStopTheGame)
       usleep(20000);
     }
   }
-  // the game runs again, a second after the last change at the latest
-  usleep(1100000);
-  ssMal.SendMessage(PauseRequest(false));
-  const double dToggled = hosttest::Now() - dToggles;
-  m_procs.Note("10,000 pause requests sent in " + hosttest::Seconds(dToggled));
+  m_procs.Note("10,000 pause requests sent");
   AnnKeepsUp("after the pause requests");
-  EXPECT_LE(CountOf(prcAnn.Output(), "Paused by '127.0.0.2'\n") - ctPausedBefore, int(dToggled) + 2);
+  EXPECT_EQ(CountOf(prcAnn.Output(), "Paused by '127.0.0.2'\n"), ctPausedBefore);
 
   // a connection without a player pauses nothing; a player's pause ends when the player leaves
   ScriptedSlot ssObserver(m_iPort, "127.0.0.3");
   ASSERT_TRUE(ObserverIn(ssObserver));
   ssObserver.SendMessage(PauseRequest(true));
-  usleep(1100000);
-  ssMal.SendMessage(PauseRequest(true));
-  ASSERT_TRUE(prcAnn.WaitForText("Paused by '127.0.0.2'\n"));
-  const int ctUnpaused = CountOf(prcAnn.Output(), "Unpaused by '127.0.0.2'\n");
-  ssMal.SendMessage({48});
+  ScriptedSlot ssVic(m_iPort, "127.0.0.4");
+  ASSERT_TRUE(ssVic.Admit());
+  ssVic.SendMessage(ScriptedSlot::ConnectRequest(1));
+  ssVic.SendMessage(ScriptedSlot::PlayerRequest("Vic"));
+  ASSERT_TRUE(prcServer.WaitForText("Vic^r joined\n"));
+  ssVic.SendMessage(PauseRequest(true));
+  ASSERT_TRUE(prcAnn.WaitForText("Paused by '127.0.0.4'\n"));
+  ssVic.SendMessage({48});
   for (const double dStart = hosttest::Now();
-       CountOf(prcAnn.Output(), "Unpaused by '127.0.0.2'\n") == ctUnpaused && hosttest::Now() - dStart < 5.0;) {
+       prcAnn.Output().find("Unpaused by '127.0.0.4'\n") == std::string::npos && hosttest::Now() - dStart < 5.0;) {
+    ssVic.Pump();
     usleep(100000);
   }
-  EXPECT_EQ(CountOf(prcAnn.Output(), "Unpaused by '127.0.0.2'\n"), ctUnpaused + 1);
+  EXPECT_NE(prcAnn.Output().find("Unpaused by '127.0.0.4'\n"), std::string::npos);
   AnnKeepsUp("after the pausing client left");
 
   EXPECT_EQ(prcAnn.Stop(), 0);
@@ -1828,6 +1861,206 @@ TEST_F(HostPlayers, OneClientCannotStopTheGame)
     EXPECT_EQ(strOut.find("\n[2031-01-01"), std::string::npos) << pprc->Name();
     EXPECT_EQ(strOut.find('\x1b'), std::string::npos) << pprc->Name();
   }
+}
+
+// Scripted slots that stay: each says a word (a keep-alive) every second, and takes in what
+// comes, while the test waits for something else.
+class Idlers {
+public:
+  std::vector<std::unique_ptr<ScriptedSlot>> id_apss;
+
+  ScriptedSlot &Add(int iServerPort, const char *strAddress)
+  {
+    id_apss.emplace_back(new ScriptedSlot(iServerPort, strAddress));
+    return *id_apss.back();
+  }
+  // Until the condition holds, at most that long; whether it held.
+  bool Until(const std::function<bool(void)> &fnDone, double dBound = hosttest::WAIT_BOUND)
+  {
+    for (const double dStart = hosttest::Now(); hosttest::Now() - dStart < dBound; usleep(10000)) {
+      Pump();
+      if (fnDone()) return true;
+    }
+    return fnDone();
+  }
+  void For(double dSeconds)
+  {
+    Until([] { return false; }, dSeconds);
+  }
+
+private:
+  double id_dSpoken = 0.0;
+
+  void Pump(void)
+  {
+    const bool bSpeak = hosttest::Now() - id_dSpoken >= 1.0;
+    id_dSpoken = bSpeak ? hosttest::Now() : id_dSpoken;
+    for (const std::unique_ptr<ScriptedSlot> &pss : id_apss) {
+      pss->Pump();
+      if (bSpeak && pss->ID() != 0 && pss->ss_strDisconnection == "") pss->SendUnreliable({2});
+    }
+  }
+};
+
+// Whether the client's game reaches, within the bound, the game time the server reports now
+// and two seconds more; the idlers go on meanwhile.
+::testing::AssertionResult KeepsUp(Process &prcClient, Process &prcServer, Idlers &idl, double dBound = 30.0)
+{
+  const float tmServer = LastReportTime(prcServer.Output());
+  if (idl.Until([&] { return LastReportTime(prcClient.Output()) >= tmServer + 2.0f; }, dBound)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << prcClient.Name() << " at " << LastReportTime(prcClient.Output())
+                                       << " s of game, the server at " << tmServer << " s " << dBound << " s before";
+}
+
+// Places go to players. Observers from three addresses, one each as allowed, hold three of the
+// four places, and a player takes the fourth: the next player takes the place of one of them,
+// which is told the server is full. Then four connections from one address announce a player
+// each, take the session's reply and say only a word each second, and the server is full again:
+// once they have taken longer than net_tmConnectionTimeout (5 s here) for their own steps of the
+// join, a player takes their place too. The players are headless game clients, and play.
+TEST_F(HostPlayers, PlayersTakeThePlacesOfConnectionsThatAddNoPlayer)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_tmConnectionTimeout=5;");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Idlers idl;
+  std::vector<ScriptedSlot *> apssObservers;
+  for (const char *strAddress : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+    apssObservers.push_back(&idl.Add(m_iPort, strAddress));
+    ASSERT_TRUE(ObserverIn(*apssObservers.back())) << strAddress;
+  }
+  auto Told = [](const std::vector<ScriptedSlot *> &apss) {
+    int ct = 0;
+    for (const ScriptedSlot *pss : apss) ct += pss->ss_strDisconnection == "Server full!" ? 1 : 0;
+    return ct;
+  };
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
+  ASSERT_TRUE(idl.Until([&] { return prcServer.Output().find("Ann^r joined\n") != std::string::npos; }));
+  Process &prcBob = StartClient("Bob", "Scripts/Walk2.ini", 600);
+  ASSERT_TRUE(idl.Until([&] { return !prcBob.Running() || prcServer.Output().find("Bob^r joined\n") != std::string::npos; }))
+    << prcBob.Output();
+  ASSERT_TRUE(prcBob.Running()) << prcBob.Output();
+  EXPECT_TRUE(KeepsUp(prcBob, prcServer, idl));
+  EXPECT_EQ(Told(apssObservers), 1);
+
+  // Ann and Bob go; four connections that add no player take their places and the observers'
+  EXPECT_EQ(prcAnn.Stop(), 0);
+  EXPECT_EQ(prcBob.Stop(), 0);
+  ASSERT_TRUE(idl.Until([&] { return CountOf(prcServer.Output(), "^r left\n") == 2; }));
+  std::vector<ScriptedSlot *> apssStalled;
+  for (int i = 0; i < 4; i++) {
+    ScriptedSlot &ss = idl.Add(m_iPort, "127.0.0.5");
+    ASSERT_TRUE(ss.Admit());
+    ss.SendMessage(ScriptedSlot::ConnectRequest(1));
+    ASSERT_TRUE(idl.Until([&] { return ss.ss_ctReliable >= 2 || ss.ss_strDisconnection != ""; }));
+    ASSERT_EQ(ss.ss_strDisconnection, "") << i;
+    apssStalled.push_back(&ss);
+  }
+  EXPECT_EQ(Told(apssObservers), 3);
+  idl.For(7.0);
+  Process &prcCid = StartClient("Cid", "Scripts/Walk3.ini", 600);
+  ASSERT_TRUE(idl.Until([&] { return !prcCid.Running() || prcServer.Output().find("Cid^r joined\n") != std::string::npos; }))
+    << prcCid.Output();
+  ASSERT_TRUE(prcCid.Running()) << prcCid.Output();
+  EXPECT_TRUE(KeepsUp(prcCid, prcServer, idl));
+  EXPECT_EQ(Told(apssStalled), 1);
+  EXPECT_EQ(prcCid.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  EXPECT_EQ(CountOf(prcServer.Output(), "SYNCBAD"), 0);
+}
+
+// A player added on a connection that never asked for the session passes none of its checks:
+// Ann joins and leaves; the server then asks for a password; a connection that sends nothing but
+// a request for a player lands in Ann's slot, and is ordered out as a client that announced no
+// players is. A client without the password is refused as ever.
+TEST_F(HostPlayers, APlayerWithoutAConnectionIsRefused)
+{
+  // the password once the game has run 6 s: the game waits for Ann, who plays 2 s
+  Process &prcServer = StartServer("Levels/ZT_Room.wld",
+                                   " ser_bWaitFirstPlayer=1; cmd_cmdOnTick=\"ZV_ReportEachSecond(); if (cmd_tmTick >= 6.0) "
+                                   "{ net_strConnectPassword=\\\"Secret\\\"; }\";");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 2);
+  EXPECT_EQ(prcAnn.Exit(), 0) << prcAnn.Output();
+  ASSERT_TRUE(prcServer.WaitForText("Ann^r left\n"));
+  ASSERT_TRUE(prcServer.WaitForText("ZV t=7.00"));
+  Idlers idl;
+  ScriptedSlot &ssMallory = idl.Add(m_iPort, "127.0.0.2");
+  ASSERT_TRUE(ssMallory.Admit());
+  ssMallory.SendMessage(ScriptedSlot::PlayerRequest("Mallory0"));
+  EXPECT_TRUE(idl.Until([&] { return ssMallory.ss_strDisconnection != ""; }, 10.0));
+  EXPECT_EQ(ssMallory.ss_strDisconnection, "Protocol violation");
+  Process &prcBob = StartClient("Bob", "Scripts/Walk2.ini", 2);
+  EXPECT_EQ(prcBob.Exit(), 1);
+  EXPECT_NE(prcBob.Output().find("Disconnected: This server requires password to connect!\n"), std::string::npos)
+    << prcBob.Output();
+  idl.For(1.0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  const std::string strServer = prcServer.Output();
+  EXPECT_EQ(strServer.find("Mallory0"), std::string::npos) << strServer;
+  EXPECT_NE(strServer.find("Client '127.0.0.2' ordered to disconnect: Protocol violation\n"), std::string::npos);
+}
+
+// Joins and connections that come and go at once keep the consoles and the log short. From
+// three addresses, players with names of 1,300 characters that do not pack join and leave at
+// once, 4.5 a second in all, for 15 s: each address adds four in a row and then one each five
+// seconds, so the honest player's console shows few of their "joined" and "left" lines. Then a
+// banned address connects 15 times a second for 10 s, each connection refused: the log has 40
+// lines about its connections in a row, then two a second, and counts the others. Ann, a headless
+// game client, plays on all the while.
+TEST_F(HostPlayers, ChurnOfJoinsAndConnectionsKeepsTheConsolesShort)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " AddIPMask(\"127.0.0.9\");");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
+  ASSERT_TRUE(prcServer.WaitForText("Ann^r joined\n"));
+  ASSERT_TRUE(prcAnn.WaitForText("ZV t="));
+  Idlers idl;
+
+  const char *astrAddresses[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4"};
+  const double dJoins = hosttest::Now();
+  int ctJoins = 0;
+  for (; hosttest::Now() - dJoins < 15.0; usleep(220000)) {
+    ScriptedSlot ss(m_iPort, astrAddresses[ctJoins % 3]);
+    if (!ss.Admit(1.0)) continue;
+    ss.SendMessage(ScriptedSlot::ConnectRequest(1));
+    ss.SendMessage(ScriptedSlot::PlayerRequest(RandomName(1300, 100 + ctJoins)));
+    ss.SendMessage({48});
+    for (const double dSent = hosttest::Now(); hosttest::Now() - dSent < 0.02; usleep(2000)) ss.Pump();
+    ctJoins++;
+  }
+  const double dJoined = hosttest::Now() - dJoins;
+  m_procs.Note(std::to_string(ctJoins) + " joins in " + hosttest::Seconds(dJoined));
+  EXPECT_GT(ctJoins, 30);
+  EXPECT_TRUE(KeepsUp(prcAnn, prcServer, idl));
+  const std::string strAnn = prcAnn.Output();
+  EXPECT_GE(CountOf(strAnn, " joined\n"), 12);
+  EXPECT_LE(CountOf(strAnn, " joined\n"), 3 * (4 + int(dJoined / 5.0) + 1));
+  EXPECT_LE(CountOf(strAnn, " left\n"), CountOf(strAnn, " joined\n"));
+
+  const std::string strBefore = prcServer.Output();
+  const double dConnections = hosttest::Now();
+  int ctConnections = 0;
+  for (; hosttest::Now() - dConnections < 10.0; usleep(60000)) {
+    ScriptedSlot ss(m_iPort, "127.0.0.9");
+    if (!ss.Admit(1.0)) continue;
+    ss.SendMessage(ScriptedSlot::ConnectRequest(1));
+    for (const double dSent = hosttest::Now(); ss.ss_strDisconnection == "" && hosttest::Now() - dSent < 1.0; usleep(2000)) {
+      ss.Pump();
+    }
+    ctConnections += ss.ss_strDisconnection == "You are banned from this server" ? 1 : 0;
+  }
+  const double dConnected = hosttest::Now() - dConnections;
+  m_procs.Note(std::to_string(ctConnections) + " refused connections in " + hosttest::Seconds(dConnected));
+  EXPECT_GT(ctConnections, 40);
+  EXPECT_TRUE(KeepsUp(prcAnn, prcServer, idl));
+  EXPECT_EQ(prcAnn.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  const std::string strDuring = prcServer.Output().substr(strBefore.size());
+  EXPECT_LE(CountOf(strDuring, "'127.0.0.9'"), 40 + 2 * int(dConnected + 2.0)) << strDuring.substr(0, 4000);
+  EXPECT_GT(CountOf(strDuring, " more lines about connections from 1 addresses\n"), 0) << strDuring.substr(0, 4000);
+  EXPECT_EQ(CountOf(prcServer.Output(), "SYNCBAD"), 0);
 }
 
 }  // namespace

@@ -82,6 +82,28 @@ inline void ForgetAllSendersLines(AllSendersLines &asl)
   asl.asl_sbLines.llSecond = -1;
 }
 
+// Counts ctLines lines about a sender as held back, to be told with the next line printed.
+inline void HoldBackLines(AllSendersLines &asl, ULONG ulSender, INDEX ctLines)
+{
+  asl.asl_ctUnprinted += ctLines;
+  INDEX i = INDEX(ULONG(ulSender * 2654435761U) >> 22) & (ALL_SENDERS_KEPT - 1);
+  for (INDEX ctProbes = 0;; ctProbes++, i = (i + 1) & (ALL_SENDERS_KEPT - 1)) {
+    if (ctProbes == ALL_SENDERS_KEPT) {
+      asl.asl_bMoreSenders = TRUE;
+      return;
+    }
+    if (!asl.asl_aubKept[i]) {
+      asl.asl_aubKept[i] = TRUE;
+      asl.asl_aulSenders[i] = ulSender;
+      asl.asl_ctSenders++;
+      return;
+    }
+    if (asl.asl_aulSenders[i] == ulSender) {
+      return;
+    }
+  }
+}
+
 // Whether ctLines lines about a sender may be printed now; when they may not, they are counted
 // with their sender. ctHeldBack and ctSenders get the lines held back before these and their
 // senders, to be told first (ctHeldBack 0 when none), bMoreSenders whether ctSenders is a floor.
@@ -92,23 +114,7 @@ inline BOOL MayPrintAnyLine(AllSendersLines &asl, INDEX ctPerSecond, ULONG ulSen
   ctSenders = 0;
   bMoreSenders = FALSE;
   if (!WithinBudget(asl.asl_sbLines, ctPerSecond, llNow)) {
-    asl.asl_ctUnprinted += ctLines;
-    INDEX i = INDEX(ULONG(ulSender * 2654435761U) >> 22) & (ALL_SENDERS_KEPT - 1);
-    for (INDEX ctProbes = 0;; ctProbes++, i = (i + 1) & (ALL_SENDERS_KEPT - 1)) {
-      if (ctProbes == ALL_SENDERS_KEPT) {
-        asl.asl_bMoreSenders = TRUE;
-        break;
-      }
-      if (!asl.asl_aubKept[i]) {
-        asl.asl_aubKept[i] = TRUE;
-        asl.asl_aulSenders[i] = ulSender;
-        asl.asl_ctSenders++;
-        break;
-      }
-      if (asl.asl_aulSenders[i] == ulSender) {
-        break;
-      }
-    }
+    HoldBackLines(asl, ulSender, ctLines);
     return FALSE;
   }
   ctHeldBack = asl.asl_ctUnprinted;

@@ -47,6 +47,9 @@ static void FreshSocket(CSessionSocket &sso)
   sso.sso_slChatDropped.llWhen = -1;
   sso.sso_slChatDropped.ctUnprinted = 0;
   sso.sso_bRefused = FALSE;
+  sso.sso_tmOwnSteps = 0.0f;
+  sso.sso_tvStepsCounted = CTimerValue(SQUAD(0));
+  sso.sso_bPlayerWaiting = FALSE;
 }
 
 CSessionSocket::CSessionSocket(void)
@@ -67,6 +70,7 @@ CSessionSocket::~CSessionSocket(void)
 void CSessionSocket::Clear(void)
 {
   sso_bInUse = FALSE;
+  sso_ctWantedPlayers = 0;
   sso_bVIPClient = FALSE;
   sso_bStreamOn = FALSE;
   sso_tvLastHeard = CTimerValue(SQUAD(0));
@@ -85,9 +89,12 @@ void CSessionSocket::Activate(void)
   FreshSocket(*this);
 }
 
+// A free slot has announced no players: a client that registers one through it without
+// connecting first is refused as an observer would be.
 void CSessionSocket::Deactivate(void)
 {
   sso_bInUse = FALSE;
+  sso_ctWantedPlayers = 0;
   sso_nsPending.Clear();
   FreshSocket(*this);
 }
@@ -112,9 +119,11 @@ static void NewSlots(CServer &srv)
 {
   srv.srv_iPausedBy = -1;
   srv.srv_strPausedBy = "";
+  srv.srv_tvPausedAt = CTimerValue(SQUAD(0));
   for (INDEX i = 0; i < SERVER_ADDRESS_RATES; i++) {
     srv.srv_aarRates[i].ar_bUsed = FALSE;
   }
+  ForgetAllSendersLines(srv.srv_aslConnectionLines);
   srv.srv_aSockets.Clear();
   srv.srv_aSockets.New(SERVER_CLIENTS);
   srv.srv_aPlayerBuffers.Clear();
@@ -187,6 +196,7 @@ void CServer::ServerLoop(void)
     return;
   }
   HandleAll();
+  EndLongPause();
   // a state asked for while the level changed goes out once the change is over
   for (INDEX iSocket = 1; iSocket < SERVER_CLIENTS && _lphCurrent == 0; iSocket++) {
     CSessionSocket &sso = srv_aSockets[iSocket];

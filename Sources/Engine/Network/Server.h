@@ -33,18 +33,23 @@ static const SLONG SERVER_MAX_COLLECTION_SIZE = 2016;
 static const SLONG SERVER_MAX_PACKING_GROWTH = 16;
 
 // What one address may still do at a person's pace, whichever of its connections asks (a client
-// that leaves and joins again starts with what its address had left): chat lines and character
-// changes, refilled with time, and when its last change of the pause was made.
+// that leaves and joins again starts with what its address had left): chat lines, character
+// changes, new players and lines in the log about its connections, refilled with time, and when
+// its last change of the pause was made and its last pause began.
 struct AddressRates {
   ULONG ar_ulAddress;              // host order
   BOOL ar_bUsed;                   // the record holds an address
   FLOAT ar_fChatLines;             // chat lines it may send now
   FLOAT ar_fCharacterChanges;      // character changes it may make now
-  CTimerValue ar_tvRefilled;       // when both were last refilled
+  FLOAT ar_fNewPlayers;            // players it may add now
+  FLOAT ar_fConnectionLines;       // lines about its connections the log may take now
+  CTimerValue ar_tvRefilled;       // when they were last refilled
   CTimerValue ar_tvPauseChanged;   // when a request of its changed the pause; 0 never
+  CTimerValue ar_tvPauseBegan;     // when a request of its paused the game; 0 never
 };
-// Addresses followed at once; the one unused longest makes room. Only admitted clients use a
-// record, and at most 15 are admitted at a time.
+// Addresses followed at once; the one unused longest makes room. Connections being admitted or
+// refused use a record too, so an address that fills the table with connections (or many of
+// them) at most gives the addresses it pushes out a fresh start.
 static const INDEX SERVER_ADDRESS_RATES = 64;
 
 // Requests whose answers cost the server much (a copy of the session, the file list, the
@@ -77,6 +82,10 @@ public:
   SenderLines sso_slMalformed;       // lines about the client's malformed messages
   SenderLines sso_slChatDropped;     // words to the client about its chat lines dropped
   BOOL sso_bRefused;                 // its connection was refused: the slot goes once it has the refusal
+  FLOAT sso_tmOwnSteps;              // seconds its client has taken for its own steps of the join, no player added yet
+  CTimerValue sso_tvStepsCounted;    // up to when they are counted; 0 not yet
+  BOOL sso_bPlayerWaiting;           // a registration waits for its address to have a new player left
+  CPlayerCharacter sso_pcWaiting;    // the character it would add
 
   CSessionSocket(void);              // free, last heard -1, limits 2, 4000, 1000
   ~CSessionSocket(void);             // the stream goes with it
@@ -100,7 +109,9 @@ public:
   FLOAT srv_fTickCredit;                          // part of a tick carried to the next pass
   INDEX srv_iPausedBy;                            // the remote client whose request paused the game; -1 none
   CTString srv_strPausedBy;                       // its name, for the pause's end when it has gone
+  CTimerValue srv_tvPausedAt;                     // when that client paused it
   AddressRates srv_aarRates[SERVER_ADDRESS_RATES]; // what each client address may still do
+  AllSendersLines srv_aslConnectionLines;         // lines about clients' connections, in all
 
   CServer(void);                                  // 16 fresh sockets and slots, not running
   ~CServer(void);
@@ -148,12 +159,17 @@ public:
 
 private:
   void CheckClient(INDEX iClient);                // bandwidth, late syncs, time-outs
+  void CountOwnSteps(INDEX iClient, BOOL bAnswering); // a joining client's own time, until it adds a player
+  BOOL MayTellOfClient(INDEX iClient, INDEX ctLines); // lines about the client's connection fit the log's budget
   BOOL MayAnswer(INDEX iClient, CostlyRequest cr); // FALSE: dropped, or the slot asks too often
   void AnswerSent(INDEX iClient, CostlyRequest cr); // the answer just sent is in flight
   void SendFileList(INDEX iClient);
   void DropClientIfGone(INDEX iClient);           // a lost or twice ordered client is forgotten
   void HandleFileCRC(INDEX iClient, CNetworkMessage &nm);
   void HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm);
+  void AddPlayer(INDEX iClient, CPlayerCharacter &pcCharacter); // the registration's checks, then the player
+  void AddWaitingPlayer(INDEX iClient);           // a registration that waited, once its address may add one
+  void EndLongPause(void);                        // a remote client's pause past its bound ends
   void HandlePause(INDEX iClient, CNetworkMessage &nm);
   void SetPause(BOOL bPaused, const CTString &strWho); // the pause block for every client
   AddressRates &RatesOf(INDEX iClient);           // the record of the client's address, refilled to now

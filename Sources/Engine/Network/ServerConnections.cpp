@@ -7,6 +7,7 @@
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Base/VirtualFileSystem.h>
+#include <Engine/Math/Functions.h>
 #include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/Compression.h>
 #include <Engine/Network/Diff.h>
@@ -60,9 +61,48 @@ static INDEX ObserversFrom(CServer &srv, INDEX iClient)
 // Observers an address may hold besides a VIP's.
 static const INDEX MAX_OBSERVERS_PER_ADDRESS = 1;
 
-// The refusal text of a connection request, or "" when the client may connect.
-static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm, BOOL &bVIP, INDEX &ctWanted)
+// A client in the session that may give its place to a joining player, or -1: one without a
+// player of its own, no VIP and not already ordered out, that is an observer or has taken longer
+// than net_tmConnectionTimeout for its own steps of the join (an honest client adds its player as
+// soon as it has the session); of those the one heard from longest ago.
+static INDEX PlaceForAPlayer(CServer &srv, INDEX iClient)
 {
+  INDEX iPlace = -1;
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+    const CSessionSocket &sso = srv.srv_aSockets[i];
+    if (i == iClient || !sso.sso_bInUse || sso.sso_bVIPClient || sso.sso_iLeaveState != 0 || sso.sso_bPlayerWaiting
+     || srv.GetPlayersCountForClient(i) > 0) {
+      continue;
+    }
+    if (sso.sso_ctWantedPlayers != 0 && sso.sso_tmOwnSteps <= net_tmConnectionTimeout) {
+      continue;
+    }
+    if (iPlace < 0 || sso.sso_tvLastHeard < srv.srv_aSockets[iPlace].sso_tvLastHeard) {
+      iPlace = i;
+    }
+  }
+  return iPlace;
+}
+
+// The client is ordered out as a full server refuses, and holds no place from now on: its slot
+// goes once it has the order, as a refused connection's does. It has no players.
+static void GivePlaceUp(CServer &srv, INDEX iClient)
+{
+  CSessionSocket &sso = srv.srv_aSockets[iClient];
+  // a client still joining reads its answers as streams
+  const BOOL bStream = !sso.sso_bStreamOn;
+  srv.HandleClientDisconected(iClient);
+  srv.SendDisconnectMessage(iClient, TRANS("Server full!"), bStream);
+  sso.sso_aulAnswerTail[CR_CONNECT] = cm_aciClients[iClient].ci_ulSequence;
+  sso.sso_bRefused = TRUE;
+}
+
+// The refusal text of a connection request, or "" when the client may connect.
+// iGivesPlace gets the client whose place an accepted player takes, or -1.
+static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm, BOOL &bVIP, INDEX &ctWanted,
+                                INDEX &iGivesPlace)
+{
+  iGivesPlace = -1;
   const BOOL bMatches = MatchesBanMask(DottedAddress(iClient), ser_strIPMask);
   if (bMatches != (ser_bInverseBanning != 0)) {
     return TRANS("You are banned from this server");
@@ -118,8 +158,16 @@ static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm
     ctAllowedClients = AtLeastZero(ctClientLimit - ctReservedClients);
     ctAllowedPlayers = AtLeastZero(ctMaxPlayers - ctReservedPlayers);
   }
+  // a full server takes a player all the same when a client without one can give its place up:
+  // connections without players never keep a player out while the session has room for one
   if (ctClients >= ctAllowedClients) {
-    return TRANS("Server full!");
+    if (ctWanted == 0 || ctClients > ctAllowedClients || SQUAD(ctPlayers) + ctWanted > ctAllowedPlayers) {
+      return TRANS("Server full!");
+    }
+    iGivesPlace = PlaceForAPlayer(srv, iClient);
+    if (iGivesPlace < 0) {
+      return TRANS("Server full!");
+    }
   }
   if (SQUAD(ctPlayers) + ctWanted > ctAllowedPlayers) {
     return TRANS("Server full!");
@@ -157,7 +205,8 @@ void CServer::ConnectRemoteSessionState(INDEX iClient, CNetworkMessage &nm)
   }
   BOOL bVIP = FALSE;
   INDEX ctWanted = 0;
-  const CTString strRefusal = CheckConnection(*this, iClient, nm, bVIP, ctWanted);
+  INDEX iGivesPlace = -1;
+  const CTString strRefusal = CheckConnection(*this, iClient, nm, bVIP, ctWanted, iGivesPlace);
   if (strRefusal != "") {
     // a refused connection holds no place: its slot goes to the next request that finds every
     // slot used, and is freed once the refusal has reached its client
@@ -167,6 +216,9 @@ void CServer::ConnectRemoteSessionState(INDEX iClient, CNetworkMessage &nm)
     return;
   }
 
+  if (iGivesPlace >= 0) {
+    GivePlaceUp(*this, iGivesPlace);
+  }
   _cmiComm.Server_ClientJoined(iClient);
   CSessionSocket &sso = srv_aSockets[iClient];
   sso.Activate();
@@ -190,8 +242,10 @@ void CServer::SendConnectionReply(INDEX iClient)
   // the client makes the default state of this level, and the state it asks for next must be
   // a difference from that one
   srv_aSockets[iClient].sso_iLevelOffered = _pNetwork->nl_psesState->sst_iLevel;
-  CPrintF(TranslateConst("Server: Sent initialization info to '%s' (%dk)\n", 0),
-          (const char *)_cmiComm.Server_GetClientName(iClient), slSize / 1024);
+  if (MayTellOfClient(iClient, 1)) {
+    CPrintF(TranslateConst("Server: Sent initialization info to '%s' (%dk)\n", 0),
+            (const char *)_cmiComm.Server_GetClientName(iClient), slSize / 1024);
+  }
 }
 
 // The state is a difference from the default state of the level the client was told of. A level
@@ -207,12 +261,16 @@ void CServer::AnswerStateRequest(INDEX iClient)
     return;
   }
   if (sso.sso_iLevelOffered != _pNetwork->nl_psesState->sst_iLevel) {
-    CPrintF(TranslateConst("Server: The level changed while '%s' joined: sending the new one\n", 0),
-            (const char *)_cmiComm.Server_GetClientName(iClient));
+    if (MayTellOfClient(iClient, 1)) {
+      CPrintF(TranslateConst("Server: The level changed while '%s' joined: sending the new one\n", 0),
+              (const char *)_cmiComm.Server_GetClientName(iClient));
+    }
     SendConnectionReply(iClient);
     return;
   }
-  CPrintF(TranslateConst("Sending statedelta response\n", 0));
+  if (MayTellOfClient(iClient, 1)) {
+    CPrintF(TranslateConst("Sending statedelta response\n", 0));
+  }
   SendSessionStateData(iClient);
 }
 
@@ -243,10 +301,12 @@ void CServer::SendSessionStateData(INDEX iClient)
     const SLONG slReply = strmReply.GetStreamSize();
     _pNetwork->SendToClientReliable(iClient, strmReply);
     AnswerSent(iClient, CR_STATEDELTA);
-    CPrintF(TranslateConst("Server: Sent connection data to '%s' (%dk->%dk->%dk)\n", 0),
-            (const char *)_cmiComm.Server_GetClientName(iClient), slState / 1024, slDelta / 1024, slReply / 1024);
-    if (net_bDumpConnectionInfo) {
-      CPrintF(TranslateConst("Server: Connection data dumped.\n", 0));
+    if (MayTellOfClient(iClient, net_bDumpConnectionInfo ? 2 : 1)) {
+      CPrintF(TranslateConst("Server: Sent connection data to '%s' (%dk->%dk->%dk)\n", 0),
+              (const char *)_cmiComm.Server_GetClientName(iClient), slState / 1024, slDelta / 1024, slReply / 1024);
+      if (net_bDumpConnectionInfo) {
+        CPrintF(TranslateConst("Server: Connection data dumped.\n", 0));
+      }
     }
   } catch (char *strError) {
     sso.Deactivate();
@@ -268,10 +328,15 @@ void CServer::SendDisconnectMessage(INDEX iClient, const char *strExplanation, B
     _pNetwork->SendToClientReliable(iClient, nm);
   }
   const CTString strClient = _cmiComm.Server_GetClientName(iClient);
-  CPrintF(TranslateConst("Client '%s' ordered to disconnect: %s\n", 0), (const char *)strClient, strExplanation);
+  const BOOL bTell = MayTellOfClient(iClient, sso.sso_iLeaveState != 0 ? 2 : 1);
+  if (bTell) {
+    CPrintF(TranslateConst("Client '%s' ordered to disconnect: %s\n", 0), (const char *)strClient, strExplanation);
+  }
   // a client ordered once may leave by itself; ordered again, it goes at the next check
   if (sso.sso_iLeaveState != 0) {
-    CPrintF(TranslateConst("Forcing client '%s' to disconnect\n", 0), (const char *)strClient);
+    if (bTell) {
+      CPrintF(TranslateConst("Forcing client '%s' to disconnect\n", 0), (const char *)strClient);
+    }
     sso.sso_iLeaveState = 2;
   } else {
     sso.sso_iLeaveState = 1;
@@ -330,6 +395,13 @@ void CServer::CheckClient(INDEX iClient)
     SendDisconnectMessage(iClient, TRANS("Connection timeout"));
   }
 
+  // an answer of ours on its way to the client
+  BOOL bAnswering = FALSE;
+  for (INDEX i = 0; i < CR_COUNT; i++) {
+    bAnswering |= ci.IsSequenceOutstanding(sso.sso_aulAnswerTail[i]);
+  }
+  CountOwnSteps(iClient, bAnswering);
+
   // a slot that falls silent before its game stream is on (never asking for a session, or an
   // observer that only took the reply) is not kept for ever: the connection time-out above
   // needs the stream, and the late-sync kick a synchronisation check. A joining client says
@@ -338,19 +410,15 @@ void CServer::CheckClient(INDEX iClient)
   // has the time-out of a connected client, one never admitted that of a connection.
   if (iClient != 0 && !sso.sso_bStreamOn) {
     const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-    BOOL bAnswering = FALSE;
-    for (INDEX i = 0; i < CR_COUNT; i++) {
-      bAnswering |= ci.IsSequenceOutstanding(sso.sso_aulAnswerTail[i]);
-    }
     const FLOAT tmTimeout = sso.sso_bInUse ? net_tmDisconnectTimeout : net_tmConnectionTimeout;
     if (sso.sso_tvQuietSince.tv_llValue == 0 || bAnswering) {
       sso.sso_tvQuietSince = tvNow;
     } else if ((tvNow - sso.sso_tvQuietSince).GetSeconds() > tmTimeout) {
       const CTString strClient = _cmiComm.Server_GetClientName(iClient);
-      if (sso.sso_bInUse) {
-        CPrintF(TranslateConst("Server: Client '%s' disconnected.\n", 0), (const char *)strClient);
-      } else {
-        CPrintF(TranslateConst("Server: Client '%s' never connected, slot freed.\n", 0), (const char *)strClient);
+      if (MayTellOfClient(iClient, 1)) {
+        CPrintF(sso.sso_bInUse ? TranslateConst("Server: Client '%s' disconnected.\n", 0)
+                               : TranslateConst("Server: Client '%s' never connected, slot freed.\n", 0),
+                (const char *)strClient);
       }
       _cmiComm.Server_ClearClient(iClient);
       HandleClientDisconected(iClient);
@@ -359,13 +427,34 @@ void CServer::CheckClient(INDEX iClient)
   }
 }
 
+// The time a joining client takes for its own steps (making the level's default state, reading
+// the session's state, checking its files, adding its players), counted pass by pass until it
+// has added a player: not while an answer of ours is on its way or waits for a level change, nor
+// while its registration waits for its address. A pass counts a second at most, so that a pass
+// this machine spent on something long (a level change) is not the client's.
+void CServer::CountOwnSteps(INDEX iClient, BOOL bAnswering)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  if (iClient == 0 || !sso.sso_bInUse || sso.sso_ctWantedPlayers <= 0 || GetPlayersCountForClient(iClient) > 0) {
+    return;
+  }
+  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+  if (sso.sso_tvStepsCounted.tv_llValue != 0 && !bAnswering && !sso.sso_bStateAsked && !sso.sso_bPlayerWaiting) {
+    const DOUBLE dPass = (tvNow - sso.sso_tvStepsCounted).GetSeconds();
+    sso.sso_tmOwnSteps += FLOAT(Clamp(dPass, 0.0, 1.0));
+  }
+  sso.sso_tvStepsCounted = tvNow;
+}
+
 void CServer::DropClientIfGone(INDEX iClient)
 {
   CSessionSocket &sso = srv_aSockets[iClient];
   if (_cmiComm.Server_IsClientUsed(iClient) && sso.sso_iLeaveState < 2) {
     return;
   }
-  CPrintF(TranslateConst("Server: Client '%s' disconnected.\n", 0), (const char *)_cmiComm.Server_GetClientName(iClient));
+  if (MayTellOfClient(iClient, 1)) {
+    CPrintF(TranslateConst("Server: Client '%s' disconnected.\n", 0), (const char *)_cmiComm.Server_GetClientName(iClient));
+  }
   _cmiComm.Server_ClearClient(iClient);
   HandleClientDisconected(iClient);
 }

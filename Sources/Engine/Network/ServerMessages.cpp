@@ -39,6 +39,22 @@ static const FLOAT CHARACTER_CHANGES_IN_A_ROW = 3.0f;
 // Each change of the pause is a block for every client and a line on every console: a client
 // changes it once a second at most.
 static const DOUBLE PAUSE_CHANGE_INTERVAL = 1.0;   // seconds
+// The game's clients have no key to end a pause: a pause a remote client asked for holds the
+// others' game this long at most, and its address pauses again a minute after its last pause
+// began, so that one client stops the game for a sixth of the time at most.
+static const DOUBLE REMOTE_PAUSE_SECONDS = 10.0;
+static const DOUBLE REMOTE_PAUSE_INTERVAL = 60.0;
+// Each new player is a line on every console as it joins and another as it leaves, and a block
+// for every client: an address adds a game's four players in a row, then one each five seconds.
+// A registration beyond that waits (the client waits for its answer anyway) until it may.
+static const FLOAT NEW_PLAYERS_PER_SECOND = 0.2f;
+static const FLOAT NEW_PLAYERS_IN_A_ROW = 4.0f;
+// Lines about the connections of one address (admitted, refused, ordered out, gone): a few
+// joins' worth in a row, then two a second; and of all addresses together at most this many a
+// second. Those held back are counted and told with the next line printed.
+static const FLOAT CONNECTION_LINES_PER_SECOND = 2.0f;
+static const FLOAT CONNECTION_LINES_IN_A_ROW = 40.0f;
+static const INDEX CONNECTION_LINES_IN_ALL = 30;   // a second
 
 // A character travels in a game-stream block (type, slot, character) that has to fit one
 // game-stream message of one packet, packed, whatever the compressor: a longer one would hold
@@ -53,10 +69,11 @@ static BOOL CharacterFitsTheStream(const CPlayerCharacter &pc)
 }
 
 // The name masks decide the name as the consoles show it: markup would pass a mask by letters
-// nobody sees ("B^oad" shows as "Bad").
+// nobody sees ("B^oad" shows as "Bad"), and so would a line break the consoles leave out ("Eve"
+// and a line break shows as "Eve"). The shown name is the printing form without its decoration.
 static BOOL IsNameBanned(const CPlayerCharacter &pc)
 {
-  const BOOL bMatches = MatchesBanMask(RemoveSpecialCodes(pc.GetName()), ser_strNameMask);
+  const BOOL bMatches = MatchesBanMask(RemoveSpecialCodes(pc.GetNameForConsole()), ser_strNameMask);
   return bMatches != (ser_bInverseBanning != 0);
 }
 
@@ -88,6 +105,8 @@ void CServer::HandleAllForAClient(INDEX iClient)
   if (!_cmiComm.Server_IsClientUsed(iClient)) {
     return;
   }
+  // a registration that waited for its address goes before what the client sent since
+  AddWaitingPlayer(iClient);
 
   // everything waiting is handled in this pass, so that a client's orders and actions are taken
   // in the pass they arrive in
@@ -142,7 +161,10 @@ void CServer::AnswerSent(INDEX iClient, CostlyRequest cr)
 
 void CServer::SendFileList(INDEX iClient)
 {
-  CPrintF(TranslateConst("Sending CRC response\n", 0));
+  const BOOL bTell = MayTellOfClient(iClient, 2);
+  if (bTell) {
+    CPrintF(TranslateConst("Sending CRC response\n", 0));
+  }
   CTMemoryStream strm;
   strm << INDEX(MSG_REP_FILELIST);
   if (_pNetwork->nl_slFileListSize > 0) {
@@ -152,8 +174,10 @@ void CServer::SendFileList(INDEX iClient)
   _pNetwork->SendToClientReliable(iClient, strm);
   AnswerSent(iClient, CR_FILELIST);
   srv_aSockets[iClient].sso_ulListCRC = _pNetwork->nl_ulFilesCRC;
-  CPrintF(TranslateConst("Server: Sent CRC challenge to '%s' (%dk)\n", 0),
-          (const char *)_cmiComm.Server_GetClientName(iClient), slSize / 1024);
+  if (bTell) {
+    CPrintF(TranslateConst("Server: Sent CRC challenge to '%s' (%dk)\n", 0),
+            (const char *)_cmiComm.Server_GetClientName(iClient), slSize / 1024);
+  }
 }
 
 void CServer::TellMalformed(INDEX iClient, const char *strFault)
@@ -264,7 +288,9 @@ void CServer::HandleFileCRC(INDEX iClient, CNetworkMessage &nm)
     SendDisconnectMessage(iClient, TRANS("Wrong CRC check."));
     return;
   }
-  CPrintF(TranslateConst("Server: Client '%s', CRC check OK\n", 0), (const char *)_cmiComm.Server_GetClientName(iClient));
+  if (MayTellOfClient(iClient, 1)) {
+    CPrintF(TranslateConst("Server: Client '%s', CRC check OK\n", 0), (const char *)_cmiComm.Server_GetClientName(iClient));
+  }
   // the client holds the state up to that sequence; from the next pass on it gets what follows
   sso.sso_bStreamOn = TRUE;
   sso.sso_nsPending.RemoveOlderBlocksBySequence(iSequence);
@@ -273,13 +299,34 @@ void CServer::HandleFileCRC(INDEX iClient, CNetworkMessage &nm)
 
 void CServer::HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm)
 {
+  // a slot not in use has announced no players (a connection never asked for, refused, or gone
+  // and its slot taken again), and a client registers its players one at a time: a registration
+  // without either would pass the connection's checks (bans, capacity, passwords) by
   CSessionSocket &sso = srv_aSockets[iClient];
-  if (iClient != 0 && GetPlayersCountForClient(iClient) >= sso.sso_ctWantedPlayers) {
+  if (iClient != 0 && (!sso.sso_bInUse || sso.sso_bPlayerWaiting
+                    || GetPlayersCountForClient(iClient) >= sso.sso_ctWantedPlayers)) {
     SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
     return;
   }
   CPlayerCharacter pcCharacter;
   nm >> pcCharacter;
+  AddPlayer(iClient, pcCharacter);
+}
+
+void CServer::AddWaitingPlayer(INDEX iClient)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  if (!sso.sso_bPlayerWaiting || !sso.sso_bInUse || RatesOf(iClient).ar_fNewPlayers < 1.0f) {
+    return;
+  }
+  sso.sso_bPlayerWaiting = FALSE;
+  CPlayerCharacter pcCharacter = sso.sso_pcWaiting;
+  AddPlayer(iClient, pcCharacter);
+}
+
+void CServer::AddPlayer(INDEX iClient, CPlayerCharacter &pcCharacter)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
   if (IsNameBanned(pcCharacter)) {
     SendDisconnectMessage(iClient, TRANS("You are banned from this server"), TRUE);
     return;
@@ -299,6 +346,15 @@ void CServer::HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm)
   if (pplbNew == NULL) {
     SendDisconnectMessage(iClient, TRANS("Too many players in session."));
     return;
+  }
+  if (iClient != 0) {
+    AddressRates &ar = RatesOf(iClient);
+    if (ar.ar_fNewPlayers < 1.0f) {
+      sso.sso_bPlayerWaiting = TRUE;
+      sso.sso_pcWaiting = pcCharacter;
+      return;
+    }
+    ar.ar_fNewPlayers -= 1.0f;
   }
 
   pplbNew->Activate(iClient);
@@ -327,22 +383,36 @@ void CServer::HandlePause(INDEX iClient, CNetworkMessage &nm)
   if (!bLocal && !ser_bClientsMayPause) {
     return;
   }
-  // a remote client pauses only while one of its players is in the game, and changes the pause
-  // once a second at most
+  // a remote client pauses only while one of its players is in the game, changes the pause
+  // once a second at most, and pauses once a minute
+  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
   if (!bLocal) {
     AddressRates &ar = RatesOf(iClient);
-    const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
     if (GetPlayersCountForClient(iClient) == 0
-     || (ar.ar_tvPauseChanged.tv_llValue != 0 && (tvNow - ar.ar_tvPauseChanged).GetSeconds() < PAUSE_CHANGE_INTERVAL)) {
+     || (ar.ar_tvPauseChanged.tv_llValue != 0 && (tvNow - ar.ar_tvPauseChanged).GetSeconds() < PAUSE_CHANGE_INTERVAL)
+     || (bWanted && ar.ar_tvPauseBegan.tv_llValue != 0
+         && (tvNow - ar.ar_tvPauseBegan).GetSeconds() < REMOTE_PAUSE_INTERVAL)) {
       return;
     }
     ar.ar_tvPauseChanged = tvNow;
+    if (bWanted) {
+      ar.ar_tvPauseBegan = tvNow;
+    }
   }
   const CTString strWho = _cmiComm.Server_GetClientName(iClient);
   SetPause(bWanted, strWho);
-  // a pause lasts no longer than the remote client that asked for it stays
+  // a pause lasts no longer than the remote client that asked for it stays, nor than its bound
   srv_iPausedBy = (srv_bPaused && !bLocal) ? iClient : -1;
   srv_strPausedBy = strWho;
+  srv_tvPausedAt = tvNow;
+}
+
+void CServer::EndLongPause(void)
+{
+  if (srv_bPaused && srv_iPausedBy > 0
+   && (_pTimer->GetHighPrecisionTimer() - srv_tvPausedAt).GetSeconds() >= REMOTE_PAUSE_SECONDS) {
+    SetPause(FALSE, srv_strPausedBy);
+  }
 }
 
 void CServer::SetPause(BOOL bPaused, const CTString &strWho)
@@ -379,16 +449,50 @@ AddressRates &CServer::RatesOf(INDEX iClient)
     par->ar_bUsed = TRUE;
     par->ar_fChatLines = CHAT_LINES_IN_A_ROW;
     par->ar_fCharacterChanges = CHARACTER_CHANGES_IN_A_ROW;
+    par->ar_fNewPlayers = NEW_PLAYERS_IN_A_ROW;
+    par->ar_fConnectionLines = CONNECTION_LINES_IN_A_ROW;
     par->ar_tvRefilled = tvNow;
     par->ar_tvPauseChanged = CTimerValue(SQUAD(0));
+    par->ar_tvPauseBegan = CTimerValue(SQUAD(0));
   }
   const DOUBLE dSeconds = (tvNow - par->ar_tvRefilled).GetSeconds();
-  par->ar_fChatLines = FLOAT(Clamp(par->ar_fChatLines + dSeconds * CHAT_LINES_PER_SECOND, 0.0,
-                                   DOUBLE(CHAT_LINES_IN_A_ROW)));
-  par->ar_fCharacterChanges = FLOAT(Clamp(par->ar_fCharacterChanges + dSeconds * CHARACTER_CHANGES_PER_SECOND, 0.0,
-                                          DOUBLE(CHARACTER_CHANGES_IN_A_ROW)));
+  auto Refill = [dSeconds](FLOAT &f, FLOAT fPerSecond, FLOAT fInARow) {
+    f = FLOAT(Clamp(f + dSeconds * fPerSecond, 0.0, DOUBLE(fInARow)));
+  };
+  Refill(par->ar_fChatLines, CHAT_LINES_PER_SECOND, CHAT_LINES_IN_A_ROW);
+  Refill(par->ar_fCharacterChanges, CHARACTER_CHANGES_PER_SECOND, CHARACTER_CHANGES_IN_A_ROW);
+  Refill(par->ar_fNewPlayers, NEW_PLAYERS_PER_SECOND, NEW_PLAYERS_IN_A_ROW);
+  Refill(par->ar_fConnectionLines, CONNECTION_LINES_PER_SECOND, CONNECTION_LINES_IN_A_ROW);
   par->ar_tvRefilled = tvNow;
   return *par;
+}
+
+// Short or refused connections come as fast as a sender makes them, each with its lines: the
+// log takes them within the address's budget and the budget of all addresses, and tells how
+// many it held back before its next line of them.
+BOOL CServer::MayTellOfClient(INDEX iClient, INDEX ctLines)
+{
+  if (iClient == 0) {
+    return TRUE;
+  }
+  AddressRates &ar = RatesOf(iClient);
+  if (ar.ar_fConnectionLines < FLOAT(ctLines)) {
+    HoldBackLines(srv_aslConnectionLines, ar.ar_ulAddress, ctLines);
+    return FALSE;
+  }
+  ar.ar_fConnectionLines -= FLOAT(ctLines);
+  const SQUAD llNow = SQUAD(ar.ar_tvRefilled.GetSeconds() * 1000.0);
+  INDEX ctHeldBack = 0, ctSenders = 0;
+  BOOL bMoreSenders = FALSE;
+  if (!MayPrintAnyLine(srv_aslConnectionLines, CONNECTION_LINES_IN_ALL, ar.ar_ulAddress, ctLines, llNow, ctHeldBack,
+                       ctSenders, bMoreSenders)) {
+    return FALSE;
+  }
+  if (ctHeldBack > 0) {
+    CPrintF(TRANS("Server: \xE2\x80\xA6 and %d more lines about connections from %s%d addresses\n"), ctHeldBack,
+            bMoreSenders ? "over " : "", ctSenders);
+  }
+  return TRUE;
 }
 
 void CServer::HandleNewCharacter(INDEX iClient, CNetworkMessage &nm)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <random>
 
@@ -141,7 +142,9 @@ TEST_F(ServerAdmission, SecondRemoteClientBeyondTheLimitIsRefused)
 // Connections without a player: the server holds net_iMaxObservers of them (one that announces
 // fewer than no players is one too, and goes through the observers' checks), one address holds
 // one, none takes the last place while a player could still join, and a VIP observer goes past
-// all of that. So observers from any number of addresses never keep every player out.
+// all of that. A player that finds every place held takes the place of the observer heard from
+// longest ago, never a VIP's: that one is told the server is full, and its slot goes once it has
+// that. So observers from any number of addresses never keep a player out.
 TEST_F(ServerAdmission, ObserversAreBoundedAndKeepNoPlayerOut)
 {
   // four remote places, as on the host's dedicated server
@@ -169,26 +172,84 @@ TEST_F(ServerAdmission, ObserversAreBoundedAndKeepNoPlayerOut)
     {&oObserver, 0x7F000005, "Server full!"},          // the last place is a player's
     {&oVIP, 0x7F000002, ""},                           // a VIP takes it all the same
     {&oObserver, 0x7F000006, "Server full!"},
-    {&oPlayer, 0x7F000001, "Server full!"},
   };
-  ScriptedClient *pscVIP = NULL;
+  std::map<ULONG, ScriptedClient *> mapObservers;
   for (const auto &s : aSteps) {
     SCOPED_TRACE(&s - aSteps);
     net_strVIPPassword = s.po == &oVIP ? "vip" : "";
     ScriptedClient &sc = Connected(*s.po, s.ulHost);
     EXPECT_EQ(sc.Disconnection(), s.strRefusal);
-    pscVIP = s.po == &oVIP ? &sc : pscVIP;
+    if (std::string(s.strRefusal) == "") {
+      mapObservers[s.po == &oVIP ? 0 : s.ulHost] = &sc;
+    }
   }
   EXPECT_EQ(st_psrv->GetObserversCount(), 4);
   EXPECT_EQ(SocketsInUse(*st_psrv), 4);
 
-  // the VIP gone, a player takes the last place
-  ASSERT_NE(pscVIP, nullptr);
-  pscVIP->Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
-  Passes(2);
-  ASSERT_EQ(SocketsInUse(*st_psrv), 3);
-  EXPECT_EQ(Connected(oPlayer, 0x7F000001).Disconnection(), "");
-  EXPECT_EQ(SocketsInUse(*st_psrv), 4);
+  // 127.0.0.3 has said nothing since it came, 127.0.0.2 speaks before 127.0.0.4, the VIP last:
+  // players take their places in that order, and the VIP's place is its own
+  for (const ULONG ulHost : {0x7F000002, 0x7F000004, 0}) {
+    mapObservers[ulHost]->Send(CNetworkMessage(MSG_INF_HEARTBEAT), FALSE);
+    Pass();
+  }
+  for (const ULONG ulHost : {0x7F000003, 0x7F000002, 0x7F000004, 0}) {
+    SCOPED_TRACE(ulHost);
+    ScriptedClient &scPlayer = Connected(oPlayer, 0x7F000001);
+    Passes(2);
+    if (ulHost == 0) {
+      EXPECT_EQ(scPlayer.Disconnection(), "Server full!");
+      continue;
+    }
+    EXPECT_EQ(scPlayer.Disconnection(), "");
+    ScriptedClient &scObserver = *mapObservers[ulHost];
+    EXPECT_EQ(scObserver.Disconnection(), "Server full!");
+    EXPECT_FALSE(_cmiComm.Server_IsClientUsed(scObserver.sc_iSlot));
+    EXPECT_EQ(SocketsInUse(*st_psrv), 4);
+  }
+  EXPECT_EQ(mapObservers[0]->Disconnection(), "");
+  EXPECT_EQ(st_psrv->GetObserversCount(), 1);
+}
+
+// Connections that announce a player and never add one hold no place a player wants for longer
+// than net_tmConnectionTimeout of their own steps: the time our answers take to reach them does
+// not count (a client on a slow link is still joining), the rest does, however often they send
+// a word. A player that finds the server full then takes the place of one of them.
+TEST_F(ServerAdmission, ClientsThatAddNoPlayerGiveTheirPlacesToPlayers)
+{
+  net_iMaxClients = 5;
+  net_tmConnectionTimeout = 5.0f;
+  const ConnectOffer oPlayer;
+  // one asks for the file list, which takes its time to reach it: here it never takes it in
+  ScriptedClient &scSlow = Connected(oPlayer, 0x7F000002);
+  scSlow.sc_bAcknowledges = FALSE;
+  scSlow.Send(CNetworkMessage(MSG_REQ_FILELIST));
+  std::vector<ScriptedClient *> apscStalled;
+  for (INDEX i = 0; i < 3; i++) {
+    apscStalled.push_back(&Connected(oPlayer, 0x7F000002));
+    ASSERT_EQ(apscStalled.back()->Disconnection(), "");
+  }
+  ASSERT_EQ(SocketsInUse(*st_psrv), 4);
+  EXPECT_EQ(Connected(oPlayer, 0x7F000001).Disconnection(), "Server full!");
+
+  // 6 s, each of them speaking every second
+  for (INDEX iSecond = 0; iSecond < 6; iSecond++) {
+    for (ScriptedClient *psc : apscStalled) psc->Send(CNetworkMessage(MSG_INF_HEARTBEAT), FALSE);
+    scSlow.Send(CNetworkMessage(MSG_INF_HEARTBEAT), FALSE);
+    Passes(20);
+  }
+  // a player for each of them
+  for (size_t i = 0; i < apscStalled.size(); i++) {
+    ScriptedClient &scPlayer = Connected(oPlayer, 0x7F000001);
+    Passes(2);
+    EXPECT_EQ(scPlayer.Disconnection(), "") << i;
+  }
+  for (ScriptedClient *psc : apscStalled) {
+    EXPECT_EQ(psc->Disconnection(), "Server full!");
+  }
+  // the one waiting for the list is still joining
+  EXPECT_EQ(Connected(oPlayer, 0x7F000001).Disconnection(), "Server full!");
+  EXPECT_EQ(scSlow.Disconnection(), "");
+  EXPECT_TRUE(st_psrv->srv_aSockets[scSlow.sc_iSlot].sso_bInUse);
 }
 
 TEST_F(ServerAdmission, AcceptedClientGetsTheSessionDescription)
@@ -281,6 +342,66 @@ TEST_F(ServerMessages, PlayerRegistration)
   EXPECT_EQ(Register(scObserver, Character("Gamma", 3)), -1);
   EXPECT_EQ(scObserver.Disconnection(), "Protocol violation");
   EXPECT_EQ(st_psrv->GetPlayersCount(), 1);
+
+  // a client with its player leaves; then a connection that never asked for the session lands in
+  // its slot and asks for a player: it passes no check of a connection (here a password set since),
+  // it has announced nobody
+  ScriptedClient &scGone = Streaming();
+  ASSERT_GE(Register(scGone, Character("Delta", 4)), 0);
+  const INDEX iSlot = scGone.sc_iSlot;
+  scGone.Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+  Passes(2);
+  ASSERT_FALSE(_cmiComm.Server_IsClientUsed(iSlot));
+  net_strConnectPassword = "secret";
+  ScriptedClient &scBare = NewClient();
+  ASSERT_EQ(scBare.sc_iSlot, iSlot);
+  EXPECT_EQ(Register(scBare, Character("Mallory0", 5)), -1);
+  EXPECT_EQ(scBare.Disconnection(), "Protocol violation");
+  EXPECT_EQ(st_psrv->GetPlayersCount(), 1);
+}
+
+// An address adds four players in a row and one each five seconds after that, whichever of its
+// connections asks: each is a line on every console as it joins and as it leaves. A registration
+// beyond that waits for its turn, and is answered then; one whose client leaves meanwhile adds
+// nobody. Another address adds its own at once.
+TEST_F(ServerMessages, NewPlayersOfAnAddressWaitTheirTurn)
+{
+  std::vector<ScriptedClient *> apsc;
+  for (INDEX i = 0; i < 6; i++) apsc.push_back(&Streaming(1, 0x7F000002));
+  auto Ask = [](ScriptedClient &sc, const CPlayerCharacter &pc) {
+    CNetworkMessage nm(MSG_REQ_CONNECTPLAYER);
+    nm << pc;
+    sc.Send(nm);
+  };
+  auto Answered = [](ScriptedClient &sc) {
+    for (const auto &aub : sc.sc_aaubReliable) {
+      if (aub[0] == MSG_REP_CONNECTPLAYER) return true;
+    }
+    return false;
+  };
+  for (INDEX i = 0; i < 4; i++) {
+    EXPECT_GE(Register(*apsc[i], Character(("P" + std::to_string(i)).c_str(), UBYTE(10 + i))), 0);
+  }
+  Ask(*apsc[4], Character("P4", 14));
+  Ask(*apsc[5], Character("P5", 15));
+  Passes(20);
+  EXPECT_FALSE(Answered(*apsc[4]));
+  EXPECT_FALSE(Answered(*apsc[5]));
+  EXPECT_EQ(st_psrv->GetPlayersCount(), 4);
+  EXPECT_GE(Register(Streaming(1, 0x7F000003), Character("Other", 20)), 0);
+
+  // the fifth of the address goes about five seconds after the fourth; the sixth would go five
+  // seconds later, but its client leaves first
+  Passes(80);
+  EXPECT_TRUE(Answered(*apsc[4]));
+  EXPECT_EQ(st_psrv->GetPlayersCount(), 6);
+  EXPECT_FALSE(Answered(*apsc[5]));
+  apsc[5]->Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+  const INDEX iSequence = st_psrv->srv_iSequence;
+  Passes(120);
+  EXPECT_FALSE(Answered(*apsc[5]));
+  EXPECT_EQ(st_psrv->GetPlayersCount(), 6);
+  EXPECT_EQ(st_psrv->srv_iSequence, iSequence);
 }
 
 TEST_F(ServerMessages, PauseFromTheLocalMachineOrWhenClientsMay)
@@ -309,9 +430,10 @@ TEST_F(ServerMessages, PauseFromTheLocalMachineOrWhenClientsMay)
   EXPECT_STREQ(strWho, "Local machine");
 }
 
-// A pause a remote client asked for ends when that client goes, with the pause block naming it:
-// the game's clients have no key to end it. A connection without a player pauses nothing, and a
-// client changes the pause once a second at most, however often it asks.
+// A pause a remote client asked for ends when that client goes, with the pause block naming it,
+// and 10 s after it began at the latest: the game's clients have no key to end it. A connection
+// without a player pauses nothing, and a client changes the pause once a second at most, however
+// often it asks, and pauses once a minute.
 TEST_F(ServerMessages, APauseEndsWithItsClientAndChangesOnceASecond)
 {
   // the pause blocks made since a sequence: the state and who asked, as "1 127.0.0.1"
@@ -354,8 +476,11 @@ TEST_F(ServerMessages, APauseEndsWithItsClientAndChangesOnceASecond)
   for (INDEX i = 0; i < 100; i++) Ask(scPlayer, i % 2 == 1);
   EXPECT_EQ(PauseBlocks(iSequence), (std::vector<std::string>{"1 127.0.0.1", "0 127.0.0.1"}));
 
-  // paused again, and the client leaves: the pause ends with it
+  // paused again a minute later, and the client leaves: the pause ends with it
   Advance(1.0);
+  Ask(scPlayer, TRUE);
+  EXPECT_FALSE(st_psrv->srv_bPaused);
+  Advance(58.0);
   Ask(scPlayer, TRUE);
   ASSERT_TRUE(st_psrv->srv_bPaused);
   iSequence = st_psrv->srv_iSequence;
@@ -370,14 +495,27 @@ TEST_F(ServerMessages, APauseEndsWithItsClientAndChangesOnceASecond)
   ASSERT_GE(Register(scA, Character("Beta", 2)), 0);
   ScriptedClient &scB = Streaming(1, 0x7F000002);
   ASSERT_GE(Register(scB, Character("Gamma", 3)), 0);
-  Advance(1.0);
+  Advance(60.0);
   Ask(scA, TRUE);
+  ASSERT_TRUE(st_psrv->srv_bPaused);
   Ask(scB, FALSE);
   ASSERT_FALSE(st_psrv->srv_bPaused);
   iSequence = st_psrv->srv_iSequence;
   scA.Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
   Passes(2);
   EXPECT_TRUE(PauseBlocks(iSequence).empty());
+
+  // a pause that its client never ends, while it stays, ends 10 s after it began
+  Advance(1.0);
+  Ask(scB, TRUE);
+  ASSERT_TRUE(st_psrv->srv_bPaused);
+  iSequence = st_psrv->srv_iSequence;
+  Passes(190, TRUE);
+  EXPECT_TRUE(st_psrv->srv_bPaused);
+  Passes(20, TRUE);
+  EXPECT_FALSE(st_psrv->srv_bPaused);
+  EXPECT_EQ(PauseBlocks(iSequence), std::vector<std::string>{"0 127.0.0.2"});
+  EXPECT_TRUE(st_psrv->srv_aSockets[scB.sc_iSlot].sso_bInUse);
 }
 
 TEST_F(ServerMessages, ActionsForAnotherClientsPlayerEndTheMessage)
@@ -625,8 +763,8 @@ TEST_F(ServerMessages, PaddedNamesPassNoNameMask)
   EXPECT_EQ(Register(sc, Character("BadGal", 1)), 0);
 }
 
-// Name masks decide the name as the consoles show it, markup removed, when a player joins and
-// when it changes its character: a banned name is refused, and its change makes no block.
+// Name masks decide the name as the consoles show it, markup and the line break they leave out
+// removed, when a player joins and when it changes its character: a banned name is refused, and its change makes no block.
 TEST_F(ServerMessages, NameMasksDecideTheNameAsShown)
 {
   ser_strNameMask = "Bad\n";
@@ -637,6 +775,9 @@ TEST_F(ServerMessages, NameMasksDecideTheNameAsShown)
     {"Bad", TRUE},
     {"^cff0000Bad", TRUE},
     {"B^oad", TRUE},
+    {"Bad\n", TRUE},     // the consoles leave the first line break out
+    {"B\r\nad", TRUE},
+    {"Bad\n\n", FALSE}, // shown as "Bad\x0A"
     {"Badder", FALSE},
   };
   UBYTE ubGUID = 1;
@@ -1143,10 +1284,65 @@ TEST_F(ServerDepartures, RefusedConnectionsGiveTheirSlotsUp)
   EXPECT_EQ(SocketsInUse(*st_psrv), 2);
 }
 
+// Connections come as fast as a sender makes them, each with its lines in the log: one address
+// has 40 lines in a row, then two a second, and all addresses together 30 a second; the lines
+// held back are counted in the next line printed. Here every connection is refused (the server
+// holds its own session only) and gone once it has the refusal: two lines each.
+TEST_F(ServerDepartures, LinesAboutConnectionsAreBoundedForEachAddressAndInAll)
+{
+  net_iMaxClients = 1;
+  auto Refused = [this](ULONG ulHost) {
+    ScriptedClient &sc = NewClient(ulHost);
+    sc.Send(ConnectRequest(ConnectOffer()));
+    return &sc;
+  };
+  // 60 connections from one address in 6 s
+  for (INDEX i = 0; i < 60; i++) {
+    ScriptedClient *psc = Refused(0x7F000002);
+    Passes(2);
+    ASSERT_EQ(psc->Disconnection(), "Server full!") << i;
+  }
+  Passes(2);
+  const int ctLines = CountPrinted("Client '127.0.0.2' ordered to disconnect: Server full!\n")
+                    + CountPrinted("Server: Client '127.0.0.2' disconnected.\n");
+  EXPECT_GE(ctLines, 40);
+  EXPECT_LE(ctLines, 40 + 2 * 7);
+  EXPECT_GT(CountPrinted(" more lines about connections from 1 addresses\n"), 0);
+
+  // 100 addresses with one connection each, five at a time, within about two seconds: 200 lines
+  Advance(2.0);
+  const int ctBefore = CountPrinted("127.0.1.");
+  const size_t iCapturedBefore = strlen(con_strCapture.str_String);
+  const CTimerValue tvStart = _pTimer->GetHighPrecisionTimer();
+  for (ULONG ulHost = 0x7F000101; ulHost < 0x7F000101 + 100; ulHost += 5) {
+    for (ULONG ul = ulHost; ul < ulHost + 5; ul++) Refused(ul);
+    Passes(2);
+  }
+  Passes(2);
+  const DOUBLE dSeconds = (_pTimer->GetHighPrecisionTimer() - tvStart).GetSeconds();
+  ASSERT_LT(dSeconds, 3.0);
+  const int ctPrinted = CountPrinted("127.0.1.") - ctBefore;
+  EXPECT_GE(ctPrinted, 30);
+  EXPECT_LE(ctPrinted, 30 * 3);
+  // a line a second later tells of those held back, and of how many addresses they were about
+  Advance(1.0);
+  Refused(0x7F000003);
+  Passes(2);
+  // the most addresses a line of them names
+  const std::string strSince = con_strCapture.str_String + iCapturedBefore;
+  const std::string strTold = " more lines about connections from ";
+  int ctMostAddresses = 0;
+  for (size_t i = strSince.find(strTold); i != std::string::npos; i = strSince.find(strTold, i + 1)) {
+    ctMostAddresses = std::max(ctMostAddresses, atoi(strSince.c_str() + i + strTold.size()));
+  }
+  EXPECT_GT(ctMostAddresses, 10);
+  EXPECT_EQ(CountPrinted("Client '127.0.0.3' ordered to disconnect: Server full!\n"), 1);
+}
+
 TEST_F(ServerDepartures, PlayersLeaveInSlotOrderWithConsecutiveSequences)
 {
   ScriptedClient &scOther = Streaming(4);
-  ScriptedClient &sc = Streaming(2);
+  ScriptedClient &sc = Streaming(2, 0x7F000002);
   ASSERT_EQ(Register(scOther, Character("O0", 10)), 0);
   ASSERT_EQ(Register(scOther, Character("O1", 11)), 1);
   ASSERT_EQ(Register(sc, Character("Two", 2)), 2);
@@ -1831,8 +2027,9 @@ TEST_F(ServerLoad, FifteenClientsPlayTwoHundredTicks)
   ses.sst_bKeepingUp = TRUE;
   std::vector<ScriptedClient *> apsc;
   std::vector<INDEX> aiPlayer;
+  // four players of each address join at once
   for (INDEX i = 0; i < 15; i++) {
-    ScriptedClient &sc = NewClient();
+    ScriptedClient &sc = NewClient(nettest::LOOPBACK + i / 4);
     sc.Send(ConnectRequest(ConnectOffer()));
     apsc.push_back(&sc);
   }
