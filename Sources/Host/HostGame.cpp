@@ -12,7 +12,10 @@
 // its word, so a script that sets the words itself is not overwritten by keys nobody touches. A
 // press holds its word until the game has applied an action that held it, however short the
 // press (a click, a tap, a step of the wheel): the action of the frames between two ticks is sent
-// only at the next, and a server that falls behind drops the oldest actions it queued.
+// only at the next, and a server that falls behind drops the oldest actions it queued. A word
+// that moves or turns the player acts for as long as it is held, so its press is held only until
+// an action holding it has been sent: a tap makes one tick's step, not one for each tick the
+// action takes to come back applied.
 // The mouse's movement turns the player while the window holds the mouse (Control+G frees it and
 // takes it again) and has the input focus; its buttons and wheel act only then too.
 // ZV_At(time, "text") runs shell text when the game reaches that time, for a tour's steps.
@@ -192,6 +195,7 @@ struct Binding {
   BOOL bDown = FALSE;          // as last written
   BOOL bPressed = FALSE;       // pressed, and no tick of the game has applied an action holding it yet
   SQUAD llSentFrom = -1;       // the stamp of the first action that held the press, -1 none yet
+  BOOL bUntilSent = FALSE;     // a press is held until sent, not until applied: the word moves or turns
 };
 static std::vector<Binding> _abBindings;
 static BOOL _bWindowInput = FALSE;
@@ -276,6 +280,9 @@ static void ZV_BindKey(const CTString &strKey, const CTString &strControl)
     return;
   }
   b.strControl = strControl.str_String;
+  for (const char *strPrefix : {"ctl_bMove", "ctl_bTurn", "ctl_bLook"}) {
+    b.bUntilSent |= strncmp(strControl.str_String, strPrefix, strlen(strPrefix)) == 0;
+  }
   _abBindings.push_back(b);
 }
 SHELL_FUNCTION(_sdsHostGame, "user ", void, ZV_BindKey, (CTString, CTString));
@@ -294,21 +301,42 @@ static CTString DiskPath(const CTFileName &fnm)
 
 // A controls file binds a line at a time, as the saved settings are restored: a line that binds
 // nothing, or that the shell cannot read, says why with the file's name and its line, and costs
-// no other line its binding. The user's file is small; one grown huge is refused unread.
+// no other line its binding. The shell reads text up to a zero byte, so a line that holds one is
+// told as a bad line here and not run. The user's file is small; one grown huge is refused unread.
 static void BindControls(const char *strFile)
 {
-  CTString strText;
+  std::string strText;
   try {
     CTFileStream strm;
     strm.Open_t(CTString(strFile));
     STREAM_CheckFileSize_t(strm, USER_SETTINGS_FILE_MAX_SIZE);
-    strText.ReadUntilEOF_t(strm);
+    strText.resize(strm.GetStreamSize());
+    if (!strText.empty()) {
+      strm.Read_t(&strText[0], (SLONG)strText.size());
+    }
   } catch (char *strError) {
     CPrintF("No controls: %s cannot be read, so the keys and the mouse's buttons do nothing (%s)\n", strFile,
             strError);
     return;
   }
-  _pShell->ExecuteLines(strFile, strText);
+  INDEX iLine = 1;
+  for (size_t iStart = 0; iStart < strText.size(); iLine++) {
+    const size_t iEnd = strText.find('\n', iStart);
+    const size_t iNext = iEnd == std::string::npos ? strText.size() : iEnd + 1;
+    // carriage returns go, as the shell's text loader drops them
+    std::string strLine;
+    for (size_t i = iStart; i < iNext; i++) {
+      if (strText[i] != '\r') {
+        strLine += strText[i];
+      }
+    }
+    iStart = iNext;
+    if (strLine.find('\0') != std::string::npos) {
+      CPrintF("%s(%d): the line holds a zero byte, so it binds nothing\n", strFile, iLine);
+      continue;
+    }
+    _pShell->ExecuteLines(strFile, CTString(strLine.c_str()), iLine);
+  }
 }
 
 void HostGame_ReadControls(void)
@@ -376,6 +404,12 @@ static SQUAD AppliedStamp(const CPlayerSource &pls)
   return pses->sst_aptTargets[pls.ps_iPlayer].pt_paLastAction.pa_llTimeStamp;
 }
 
+// The stamp of the last action the source sent, 0 before any.
+static SQUAD SentStamp(const CPlayerSource &pls)
+{
+  return pls.ps_apaLastSent[0].pa_llTimeStamp;
+}
+
 // The bound words from the keys and buttons, and the mouse's movement in degrees.
 static ANGLE3D ReadInput(const CPlayerSource &pls)
 {
@@ -402,8 +436,9 @@ static ANGLE3D ReadInput(const CPlayerSource &pls)
   aTurn(2) = -iDY * zv_fMouseSpeed;
   const Uint8 *aubKeys = SDL_GetKeyboardState(NULL);
   const SQUAD llApplied = AppliedStamp(pls);
+  const SQUAD llSent = SentStamp(pls);
   for (Binding &b : _abBindings) {
-    if (b.bPressed && b.llSentFrom >= 0 && llApplied >= b.llSentFrom) {
+    if (b.bPressed && b.llSentFrom >= 0 && (b.bUntilSent ? llSent : llApplied) >= b.llSentFrom) {
       b.bPressed = FALSE;
     }
     BOOL bDown = b.bPressed;
