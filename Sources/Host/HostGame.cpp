@@ -13,9 +13,9 @@
 // press holds its word until the game has applied an action that held it, however short the
 // press (a click, a tap, a step of the wheel): the action of the frames between two ticks is sent
 // only at the next, and a server that falls behind drops the oldest actions it queued. A word
-// that moves or turns the player acts for as long as it is held, so its press is held only until
-// an action holding it has been sent: a tap makes one tick's step, not one for each tick the
-// action takes to come back applied.
+// that moves or turns the player acts for as long as it is held, so its press goes out in one
+// action only, and again only when the game applied a later action and not that one: a tap makes
+// one tick's step, not one for each tick the action takes to come back applied.
 // The mouse's movement turns the player while the window holds the mouse (Control+G frees it and
 // takes it again) and has the input focus; its buttons and wheel act only then too.
 // ZV_At(time, "text") runs shell text when the game reaches that time, for a tour's steps.
@@ -195,7 +195,8 @@ struct Binding {
   BOOL bDown = FALSE;          // as last written
   BOOL bPressed = FALSE;       // pressed, and no tick of the game has applied an action holding it yet
   SQUAD llSentFrom = -1;       // the stamp of the first action that held the press, -1 none yet
-  BOOL bUntilSent = FALSE;     // a press is held until sent, not until applied: the word moves or turns
+  BOOL bOnce = FALSE;          // the word moves or turns: a press goes out in one action at a time
+  SQUAD llCarried = -1;        // the stamp of the sent action that carries such a press, -1 none
 };
 static std::vector<Binding> _abBindings;
 static BOOL _bWindowInput = FALSE;
@@ -281,7 +282,7 @@ static void ZV_BindKey(const CTString &strKey, const CTString &strControl)
   }
   b.strControl = strControl.str_String;
   for (const char *strPrefix : {"ctl_bMove", "ctl_bTurn", "ctl_bLook"}) {
-    b.bUntilSent |= strncmp(strControl.str_String, strPrefix, strlen(strPrefix)) == 0;
+    b.bOnce |= strncmp(strControl.str_String, strPrefix, strlen(strPrefix)) == 0;
   }
   _abBindings.push_back(b);
 }
@@ -381,6 +382,7 @@ void HostGame_Event(const SDL_Event &event)
         (event.type == SDL_MOUSEWHEEL && bMouseHeld && b.iWheel != 0 && event.wheel.y * b.iWheel > 0)) {
       b.bPressed = TRUE;
       b.llSentFrom = -1;
+      b.llCarried = -1;
     }
   }
 }
@@ -408,6 +410,25 @@ static SQUAD AppliedStamp(const CPlayerSource &pls)
 static SQUAD SentStamp(const CPlayerSource &pls)
 {
   return pls.ps_apaLastSent[0].pa_llTimeStamp;
+}
+
+// A press of a word that moves or turns, sent in the action of stamp llCarried: done once the game
+// applied that action; when it applied a later one instead (a server that fell behind dropped
+// it), the press goes out again.
+static void FollowCarriedPress(Binding &b, SQUAD llSent, SQUAD llApplied)
+{
+  if (b.llCarried < 0 && b.llSentFrom >= 0 && llSent >= b.llSentFrom) {
+    b.llCarried = llSent;
+  }
+  if (b.llCarried < 0) {
+    return;
+  }
+  if (llApplied == b.llCarried) {
+    b.bPressed = FALSE;
+  } else if (llApplied > b.llCarried) {
+    b.llSentFrom = -1;
+    b.llCarried = -1;
+  }
 }
 
 // The bound words from the keys and buttons, and the mouse's movement in degrees.
@@ -438,10 +459,13 @@ static ANGLE3D ReadInput(const CPlayerSource &pls)
   const SQUAD llApplied = AppliedStamp(pls);
   const SQUAD llSent = SentStamp(pls);
   for (Binding &b : _abBindings) {
-    if (b.bPressed && b.llSentFrom >= 0 && (b.bUntilSent ? llSent : llApplied) >= b.llSentFrom) {
+    if (b.bPressed && b.bOnce) {
+      FollowCarriedPress(b, llSent, llApplied);
+    } else if (b.bPressed && b.llSentFrom >= 0 && llApplied >= b.llSentFrom) {
       b.bPressed = FALSE;
     }
-    BOOL bDown = b.bPressed;
+    // a press on its way in an action is not held in the next ones
+    BOOL bDown = b.bPressed && b.llCarried < 0;
     if (b.iMouseButton != 0) {
       bDown |= (ulButtons & SDL_BUTTON(b.iMouseButton)) != 0;
     } else if (b.iWheel == 0) {
