@@ -396,14 +396,16 @@ static void WriteControl(Binding &b, BOOL bDown)
   _pShell->Execute(CTString(0, "%s=%d;", b.strControl.c_str(), bDown ? 1 : 0));
 }
 
-// The stamp of the last action of the source's player that the game applied, -1 before any.
-static SQUAD AppliedStamp(const CPlayerSource &pls)
+// The stamps of the last action of the source's player that the game applied and of the one it
+// applied in the tick before, -1 before any.
+static SQUAD AppliedStamp(const CPlayerSource &pls, BOOL bTheOneBefore)
 {
   CSessionState *pses = _pNetwork->nl_psesState;
   if (pses == NULL || pls.ps_iPlayer < 0 || pls.ps_iPlayer >= pses->sst_aptTargets.Count()) {
     return -1;
   }
-  return pses->sst_aptTargets[pls.ps_iPlayer].pt_paLastAction.pa_llTimeStamp;
+  const CPlayerTarget &pt = pses->sst_aptTargets[pls.ps_iPlayer];
+  return (bTheOneBefore ? pt.pt_paPreLastAction : pt.pt_paLastAction).pa_llTimeStamp;
 }
 
 // The stamp of the last action the source sent, 0 before any.
@@ -413,19 +415,20 @@ static SQUAD SentStamp(const CPlayerSource &pls)
 }
 
 // A press of a word that moves or turns, sent in the action of stamp llCarried: done once the game
-// applied that action; when it applied a later one instead (a server that fell behind dropped
-// it), the press goes out again.
-static void FollowCarriedPress(Binding &b, SQUAD llSent, SQUAD llApplied)
+// applied that action, or two later ones (a frame that played more ticks than the two actions
+// the game keeps tell); when it applied the actions before and after it, a server that fell
+// behind dropped it, and the press goes out again.
+static void FollowCarriedPress(Binding &b, SQUAD llSent, SQUAD llApplied, SQUAD llAppliedBefore)
 {
   if (b.llCarried < 0 && b.llSentFrom >= 0 && llSent >= b.llSentFrom) {
     b.llCarried = llSent;
   }
-  if (b.llCarried < 0) {
+  if (b.llCarried < 0 || llApplied < b.llCarried) {
     return;
   }
-  if (llApplied == b.llCarried) {
+  if (llApplied == b.llCarried || llAppliedBefore >= b.llCarried) {
     b.bPressed = FALSE;
-  } else if (llApplied > b.llCarried) {
+  } else {
     b.llSentFrom = -1;
     b.llCarried = -1;
   }
@@ -456,11 +459,12 @@ static ANGLE3D ReadInput(const CPlayerSource &pls)
   aTurn(1) = -iDX * zv_fMouseSpeed;
   aTurn(2) = -iDY * zv_fMouseSpeed;
   const Uint8 *aubKeys = SDL_GetKeyboardState(NULL);
-  const SQUAD llApplied = AppliedStamp(pls);
+  const SQUAD llApplied = AppliedStamp(pls, FALSE);
+  const SQUAD llAppliedBefore = AppliedStamp(pls, TRUE);
   const SQUAD llSent = SentStamp(pls);
   for (Binding &b : _abBindings) {
     if (b.bPressed && b.bOnce) {
-      FollowCarriedPress(b, llSent, llApplied);
+      FollowCarriedPress(b, llSent, llApplied, llAppliedBefore);
     } else if (b.bPressed && b.llSentFrom >= 0 && llApplied >= b.llSentFrom) {
       b.bPressed = FALSE;
     }
