@@ -12,7 +12,10 @@
 // its word, so a script that sets the words itself is not overwritten by keys nobody touches. A
 // press holds its word until the game has applied an action that held it, however short the
 // press (a click, a tap, a step of the wheel): the action of the frames between two ticks is sent
-// only at the next, and a server that falls behind drops the oldest actions it queued.
+// only at the next, and a server that falls behind drops the oldest actions it queued. A word
+// that moves or turns the player acts for as long as it is held, so its press goes out in one
+// action only, and again only when the game applied a later action and not that one: a tap makes
+// one tick's step, not one for each tick the action takes to come back applied.
 // The mouse's movement turns the player while the window holds the mouse (Control+G frees it and
 // takes it again) and has the input focus; its buttons and wheel act only then too.
 // ZV_At(time, "text") runs shell text when the game reaches that time, for a tour's steps.
@@ -192,6 +195,8 @@ struct Binding {
   BOOL bDown = FALSE;          // as last written
   BOOL bPressed = FALSE;       // pressed, and no tick of the game has applied an action holding it yet
   SQUAD llSentFrom = -1;       // the stamp of the first action that held the press, -1 none yet
+  BOOL bOnce = FALSE;          // the word moves or turns: a press goes out in one action at a time
+  SQUAD llCarried = -1;        // the stamp of the sent action that carries such a press, -1 none
 };
 static std::vector<Binding> _abBindings;
 static BOOL _bWindowInput = FALSE;
@@ -276,6 +281,9 @@ static void ZV_BindKey(const CTString &strKey, const CTString &strControl)
     return;
   }
   b.strControl = strControl.str_String;
+  for (const char *strPrefix : {"ctl_bMove", "ctl_bTurn", "ctl_bLook"}) {
+    b.bOnce |= strncmp(strControl.str_String, strPrefix, strlen(strPrefix)) == 0;
+  }
   _abBindings.push_back(b);
 }
 SHELL_FUNCTION(_sdsHostGame, "user ", void, ZV_BindKey, (CTString, CTString));
@@ -294,21 +302,42 @@ static CTString DiskPath(const CTFileName &fnm)
 
 // A controls file binds a line at a time, as the saved settings are restored: a line that binds
 // nothing, or that the shell cannot read, says why with the file's name and its line, and costs
-// no other line its binding. The user's file is small; one grown huge is refused unread.
+// no other line its binding. The shell reads text up to a zero byte, so a line that holds one is
+// told as a bad line here and not run. The user's file is small; one grown huge is refused unread.
 static void BindControls(const char *strFile)
 {
-  CTString strText;
+  std::string strText;
   try {
     CTFileStream strm;
     strm.Open_t(CTString(strFile));
     STREAM_CheckFileSize_t(strm, USER_SETTINGS_FILE_MAX_SIZE);
-    strText.ReadUntilEOF_t(strm);
+    strText.resize(strm.GetStreamSize());
+    if (!strText.empty()) {
+      strm.Read_t(&strText[0], (SLONG)strText.size());
+    }
   } catch (char *strError) {
     CPrintF("No controls: %s cannot be read, so the keys and the mouse's buttons do nothing (%s)\n", strFile,
             strError);
     return;
   }
-  _pShell->ExecuteLines(strFile, strText);
+  INDEX iLine = 1;
+  for (size_t iStart = 0; iStart < strText.size(); iLine++) {
+    const size_t iEnd = strText.find('\n', iStart);
+    const size_t iNext = iEnd == std::string::npos ? strText.size() : iEnd + 1;
+    // carriage returns go, as the shell's text loader drops them
+    std::string strLine;
+    for (size_t i = iStart; i < iNext; i++) {
+      if (strText[i] != '\r') {
+        strLine += strText[i];
+      }
+    }
+    iStart = iNext;
+    if (strLine.find('\0') != std::string::npos) {
+      CPrintF("%s(%d): the line holds a zero byte, so it binds nothing\n", strFile, iLine);
+      continue;
+    }
+    _pShell->ExecuteLines(strFile, CTString(strLine.c_str()), iLine);
+  }
 }
 
 void HostGame_ReadControls(void)
@@ -353,6 +382,7 @@ void HostGame_Event(const SDL_Event &event)
         (event.type == SDL_MOUSEWHEEL && bMouseHeld && b.iWheel != 0 && event.wheel.y * b.iWheel > 0)) {
       b.bPressed = TRUE;
       b.llSentFrom = -1;
+      b.llCarried = -1;
     }
   }
 }
@@ -366,14 +396,42 @@ static void WriteControl(Binding &b, BOOL bDown)
   _pShell->Execute(CTString(0, "%s=%d;", b.strControl.c_str(), bDown ? 1 : 0));
 }
 
-// The stamp of the last action of the source's player that the game applied, -1 before any.
-static SQUAD AppliedStamp(const CPlayerSource &pls)
+// The stamps of the last action of the source's player that the game applied and of the one it
+// applied in the tick before, -1 before any.
+static SQUAD AppliedStamp(const CPlayerSource &pls, BOOL bTheOneBefore)
 {
   CSessionState *pses = _pNetwork->nl_psesState;
   if (pses == NULL || pls.ps_iPlayer < 0 || pls.ps_iPlayer >= pses->sst_aptTargets.Count()) {
     return -1;
   }
-  return pses->sst_aptTargets[pls.ps_iPlayer].pt_paLastAction.pa_llTimeStamp;
+  const CPlayerTarget &pt = pses->sst_aptTargets[pls.ps_iPlayer];
+  return (bTheOneBefore ? pt.pt_paPreLastAction : pt.pt_paLastAction).pa_llTimeStamp;
+}
+
+// The stamp of the last action the source sent, 0 before any.
+static SQUAD SentStamp(const CPlayerSource &pls)
+{
+  return pls.ps_apaLastSent[0].pa_llTimeStamp;
+}
+
+// A press of a word that moves or turns, sent in the action of stamp llCarried: done once the game
+// applied that action, or two later ones (a frame that played more ticks than the two actions
+// the game keeps tell); when it applied the actions before and after it, a server that fell
+// behind dropped it, and the press goes out again.
+static void FollowCarriedPress(Binding &b, SQUAD llSent, SQUAD llApplied, SQUAD llAppliedBefore)
+{
+  if (b.llCarried < 0 && b.llSentFrom >= 0 && llSent >= b.llSentFrom) {
+    b.llCarried = llSent;
+  }
+  if (b.llCarried < 0 || llApplied < b.llCarried) {
+    return;
+  }
+  if (llApplied == b.llCarried || llAppliedBefore >= b.llCarried) {
+    b.bPressed = FALSE;
+  } else {
+    b.llSentFrom = -1;
+    b.llCarried = -1;
+  }
 }
 
 // The bound words from the keys and buttons, and the mouse's movement in degrees.
@@ -401,12 +459,17 @@ static ANGLE3D ReadInput(const CPlayerSource &pls)
   aTurn(1) = -iDX * zv_fMouseSpeed;
   aTurn(2) = -iDY * zv_fMouseSpeed;
   const Uint8 *aubKeys = SDL_GetKeyboardState(NULL);
-  const SQUAD llApplied = AppliedStamp(pls);
+  const SQUAD llApplied = AppliedStamp(pls, FALSE);
+  const SQUAD llAppliedBefore = AppliedStamp(pls, TRUE);
+  const SQUAD llSent = SentStamp(pls);
   for (Binding &b : _abBindings) {
-    if (b.bPressed && b.llSentFrom >= 0 && llApplied >= b.llSentFrom) {
+    if (b.bPressed && b.bOnce) {
+      FollowCarriedPress(b, llSent, llApplied, llAppliedBefore);
+    } else if (b.bPressed && b.llSentFrom >= 0 && llApplied >= b.llSentFrom) {
       b.bPressed = FALSE;
     }
-    BOOL bDown = b.bPressed;
+    // a press on its way in an action is not held in the next ones
+    BOOL bDown = b.bPressed && b.llCarried < 0;
     if (b.iMouseButton != 0) {
       bDown |= (ulButtons & SDL_BUTTON(b.iMouseButton)) != 0;
     } else if (b.iWheel == 0) {

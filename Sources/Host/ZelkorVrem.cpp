@@ -276,7 +276,8 @@ static const HostOption _ahoOptions[] = {
    "       ZelkorVrem --client HOST --window WxH [--player NAME] [...]\n"
    "       ZelkorVrem --window WxH --world FILE [--view x,y,z,h,p,b] [--grab N FILE.tga] [...]\n"
    "       ZelkorVrem --play LEVEL [--window WxH] [--player NAME] [--difficulty N] [--cheats] [--stepped]\n"
-   "                  [--grab N FILE.tga] [...]"},
+   "                  [--grab N FILE.tga] [...]\n"
+   "       ZelkorVrem --dedicated --world FILE [--mode coop|dm] [--difficulty N] [...]"},
   {"--dedicated", "", 0, [](HostOptions &, char **) { _bDedicatedServer = TRUE; return TRUE; }, NULL, FALSE,
    "runs headless as a dedicated server, without a window or sound; with\n"
    "--world it serves a session"},
@@ -381,7 +382,7 @@ static const HostOption _ahoOptions[] = {
    "loads every class file of the MANIFEST (the data generator's) with every\n"
    "component and looks for every other file it names"},
   {NULL, "", 0, NULL, NULL, FALSE,
-   "       ZelkorVrem --demo FILE [--window WxH] [--game-id ID] [--portable] [--exec TEXT]... [--script FILE]..."},
+   "       ZelkorVrem --demo FILE [--window WxH] [--stepped] [--grab N FILE.tga] [...]"},
   {"--demo", "FILE", 1, [](HostOptions &ho, char **astr) { ho.hso.strDemo = astr[0]; return TRUE; }, NULL, FALSE,
    "plays the demo FILE (named relative to the installation) to its end, the\n"
    "demo clock as dem_fSyncRate says, then exits; in a window, as its first\n"

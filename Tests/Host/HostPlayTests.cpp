@@ -523,7 +523,8 @@ TEST_F(HostPlayTest, TheCannonAndTheGrenadeSpareTheirShooterInAnOpenRoom)
   const std::string strCannon = "ZV_At(0.5, \"ctl_bSelectWeapon[8] = 1;\"); ZV_At(0.6, \"ctl_bSelectWeapon[8] = 0;\");\n";
   const std::string strGrenade = "ZV_At(0.5, \"ctl_bSelectWeapon[5] = 1;\"); ZV_At(0.6, \"ctl_bSelectWeapon[5] = 0;\");\n"
                                  "ZV_At(1.0, \"ctl_bSelectWeapon[5] = 1;\"); ZV_At(1.1, \"ctl_bSelectWeapon[5] = 0;\");\n";
-  const std::string strLookDown = "ZV_At(2.0, \"ctl_bTurnDown = 1;\"); ZV_At(2.5, \"ctl_bTurnDown = 0;\");\n";
+  // looking down as far as the view goes: 150 degrees a second for a second
+  const std::string strLookDown = "ZV_At(1.5, \"ctl_bTurnDown = 1;\"); ZV_At(2.5, \"ctl_bTurnDown = 0;\");\n";
   const struct {
     const char *strName;
     std::string strSteps;
@@ -1041,6 +1042,39 @@ ZV_At(5.0, "ZV_ReportPlayers(\"second\"); ZV_Quit(0);");
   }
 }
 
+// The kill-all cheat kills, at the tick it is set, the creatures that hunt a player by then: given
+// at the start, before the grunt has seen the player, it kills nothing; given once the grunt
+// fires at the player, who walked into its sight, it kills the grunt.
+TEST_F(HostPlayTest, KillAllKillsTheCreaturesThatHuntAPlayerByThen)
+{
+  WriteScript("Sighted.ini", R"(zv_bInput = 0;
+ZV_At(1.0, "ctl_bWalk = 1; ctl_bMoveLeft = 1;");
+ZV_At(3.4, "ctl_bMoveLeft = 0;");
+ZV_At(5.6, "ZV_Log(\"Grunt\", 79529); ZV_Quit(0);");
+)");
+  // (how the cheat is given, whether the grunt has fallen by 5.6 s: its fall's time, property
+  // 79529, is set)
+  const struct {
+    const char *strName, *strCheat;
+    bool bFallen;
+  } aCases[] = {
+    {"at the start", "cht_bKillAll=1;", false},
+    {"at 1 s", "ZV_At(1.0, \"cht_bKillAll=1;\");", false},
+    {"at 5.5 s", "ZV_At(5.5, \"cht_bKillAll=1;\");", true},
+  };
+  for (const auto &c : aCases) {
+    hosttest::Process &prc = Start("kill" + std::to_string(m_ctRuns++),
+                                   {"--no-persist", "--stepped", "--play", "Levels/Z1_Grunt.wld", "--cheats", "--script",
+                                    "Scripts/Sighted.ini", "--exec", c.strCheat});
+    ASSERT_EQ(prc.Exit(), 0) << c.strName << "\n" << prc.Output();
+    float fFall = -1.0f;
+    const size_t iLine = prc.Output().find("ZV t=5.60 Grunt 0x136A9=");
+    ASSERT_NE(iLine, std::string::npos) << c.strName << "\n" << prc.Output();
+    sscanf(prc.Output().c_str() + iLine, "ZV t=5.60 Grunt 0x136A9=%f", &fFall);
+    EXPECT_EQ(fFall > 0.0f, c.bFallen) << c.strName << ": " << fFall;
+  }
+}
+
 // A dedicated server on the game's level and four clients of the game's player, each of them
 // walking and firing: every client joins, the machines' checks agree, and each machine reports
 // each player as the server does.
@@ -1499,10 +1533,144 @@ TEST_F(HostPlayWindowTest, APersonPlaysWithTheKeysAndTheMouseAndHearsTheGame)
   EXPECT_GT(fPeak, 0.05f) << strStat;
 }
 
+// The arrow keys as a person aims with them, in the first level's hall: held, Right turns the
+// player 120 degrees a second and Up raises its view 90 (as the default controls set them), on
+// the stepped clock, whose frames come three a tick; a tap of either (a real key held 20 ms)
+// turns it a few degrees, on the real clock.
+TEST_F(HostPlayWindowTest, ArrowKeysTurnAtAPaceToAimBy)
+{
+  // (the key, the degrees a second it turns, a measure of that from a report)
+  const struct {
+    const char *strKey;
+    float fPerSecond;
+    std::function<float(const Report &)> fnAngle;
+  } aKeys[] = {
+    {"Right", -120.0f, [](const Report &r) { return r.Facing(); }},
+    {"Up", 90.0f, [](const Report &r) { return r.fPitch; }},
+  };
+  for (const bool bStepped : {true, false}) {
+    std::vector<std::string> astrArgs = {"--no-persist", "--window", "320x240", "--play", "Levels/Z1_Hall.wld", "--exec",
+                                         "cmd_cmdOnTick=\"ZV_Report();\";"};
+    if (bStepped) {
+      astrArgs.push_back("--stepped");
+    }
+    hosttest::Process &prc = Start(bStepped ? "held" : "tapped", astrArgs, "x11");
+    ASSERT_TRUE(WaitForReport(prc, "the player has come into the game", [](const Report &r) { return r.tm >= 1.0f; }));
+    const std::string strWindow = GameWindow(prc.Pid());
+    ASSERT_NE(strWindow, "");
+    ASSERT_TRUE(Xdo("windowfocus --sync " + strWindow));
+    for (const auto &k : aKeys) {
+      Report rStill;
+      ASSERT_TRUE(WaitUntilStill(prc, rStill));
+      if (bStepped) {
+        // held: the pace in the game's time from a report a quarter of a second into the turn to
+        // one half a second later
+        ASSERT_TRUE(Xdo(std::string("keydown ") + k.strKey));
+        Report rFrom, rTo;
+        const bool bFrom = WaitForReport(prc, std::string("held ") + k.strKey + " turned", [&](const Report &r) {
+          rFrom = r;
+          return r.tm >= rStill.tm + 0.25f && k.fnAngle(r) != k.fnAngle(rStill);
+        });
+        const bool bTo = bFrom && WaitForReport(prc, std::string("held ") + k.strKey + " half a second on",
+                                                [&](const Report &r) {
+                                                  rTo = r;
+                                                  return r.tm >= rFrom.tm + 0.5f;
+                                                });
+        ASSERT_TRUE(Xdo(std::string("keyup ") + k.strKey));
+        ASSERT_TRUE(bTo);
+        const float fPace = (k.fnAngle(rTo) - k.fnAngle(rFrom)) / (rTo.tm - rFrom.tm);
+        EXPECT_NEAR(fPace, k.fPerSecond, 0.1f * fabsf(k.fPerSecond)) << k.strKey << " from t=" << rFrom.tm << " to t=" << rTo.tm;
+      } else {
+        ASSERT_TRUE(Xdo(std::string("keydown ") + k.strKey + " sleep 0.02 keyup " + k.strKey));
+        ASSERT_TRUE(WaitForReport(prc, std::string("a tap of ") + k.strKey + " turned",
+                                  [&](const Report &r) { return k.fnAngle(r) != k.fnAngle(rStill); }));
+        ASSERT_TRUE(WaitForReport(prc, "a moment after", [&](const Report &r) { return r.tm >= rStill.tm + 1.0f; }));
+        const float fTurned = fabsf(k.fnAngle(LastReport(prc.Output())) - k.fnAngle(rStill));
+        EXPECT_GT(fTurned, 0.1f) << k.strKey;
+        EXPECT_LT(fTurned, 10.0f) << k.strKey;
+      }
+    }
+    EXPECT_EQ(prc.Stop(), 0);
+  }
+}
+
+// A tap of W as a person taps it (30 ms), in a client's window on a dedicated server, whose
+// answer comes back ticks after the action went: each tap steps the player, well under a metre.
+// A client that draws fewer than 20 frames a second (a loaded machine, a sanitizer's build) sends
+// its actions late, and the server plays the last one it had again: such a tap steps on, so most
+// of five taps, not every one, must make a single step.
+TEST_F(HostPlayWindowTest, ATapOfWStepsOnceOnAServer)
+{
+  const int iPort = hosttest::FreeUdpPort();
+  ASSERT_GT(iPort, 0);
+  const std::string strPort = "net_iPort=" + std::to_string(iPort) + ";";
+  hosttest::Process &prcServer = Start("server", {"--dedicated", "--no-persist", "--game-id", "ZelkorServer", "--world",
+                                                  "Levels/Z1_Hall.wld", "--exec", strPort});
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  hosttest::Process &prc = Start("client", {"--no-persist", "--window", "64x48", "--client", "127.0.0.1", "--exec",
+                                            strPort + " cmd_cmdOnTick=\"ZV_Report();\";"},
+                                 "x11");
+  ASSERT_TRUE(WaitForReport(prc, "the player has come into the game", [](const Report &r) { return r.tm >= 1.0f; }));
+  const std::string strWindow = GameWindow(prc.Pid());
+  ASSERT_NE(strWindow, "");
+  ASSERT_TRUE(Xdo("windowfocus --sync " + strWindow));
+  int ctFar = 0;
+  for (int iTap = 0; iTap < 5; iTap++) {
+    Report rStand, rStepped;
+    ASSERT_TRUE(WaitUntilStill(prc, rStand));
+    ASSERT_TRUE(Xdo("keydown w sleep 0.03 keyup w"));
+    ASSERT_TRUE(WaitForReport(prc, "a tap of W moved the player", [&](const Report &r) {
+      return hypotf(r.fX - rStand.fX, r.fZ - rStand.fZ) > 0.05f;
+    }));
+    ASSERT_TRUE(WaitUntilStill(prc, rStepped));
+    // one step of a tick, two should the client see two ticks applied at once
+    const float fStep = hypotf(rStepped.fX - rStand.fX, rStepped.fZ - rStand.fZ);
+    ctFar += fStep >= 0.8f;
+    m_procs.Note("tap " + std::to_string(iTap) + ": " + std::to_string(fStep) + " m");
+  }
+  EXPECT_LE(ctFar, 2);
+  EXPECT_EQ(prc.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+}
+
+// The cannon as a person fires it in the first level's hall with the cheats' weapons: 8 takes it,
+// one click of button 1 fires a ball down the hall at the far wall 16 m off. The ball comes back
+// off the wall and rolls through its shooter, which its burst hurts no more than 25 of its 100
+// health; the shooter lives on.
+TEST_F(HostPlayWindowTest, TheCannonsBallSparesItsShooterInTheHall)
+{
+  hosttest::Process &prc =
+    Start("cannon", {"--no-persist", "--window", "320x240", "--play", "Levels/Z1_Hall.wld", "--cheats", "--exec",
+                     "cht_bGiveAll=1;", "--exec", "cmd_cmdOnTick=\"ZV_Report();\";"},
+          "x11");
+  ASSERT_TRUE(WaitForReport(prc, "the player has come into the game", [](const Report &r) { return r.tm >= 1.0f; }));
+  const std::string strWindow = GameWindow();
+  ASSERT_NE(strWindow, "");
+  ASSERT_TRUE(Xdo("windowfocus --sync " + strWindow));
+  ASSERT_TRUE(Xdo("mousemove --window " + strWindow + " 160 120"));
+  ASSERT_TRUE(Xdo("key 8"));
+  ASSERT_TRUE(WaitForReport(prc, "8 took the cannon", [](const Report &r) { return r.iWeapon == 14 && r.iAmmo > 0; }));
+  const Report rArmed = LastReport(prc.Output());
+  ASSERT_TRUE(WaitForReport(prc, "the cannon raised", [&](const Report &r) { return r.tm >= rArmed.tm + 1.5f; }));
+  ASSERT_TRUE(Xdo("click 1"));
+  ASSERT_TRUE(WaitForReport(prc, "button 1 fired the cannon", [&](const Report &r) { return r.iAmmo == rArmed.iAmmo - 1; }));
+  const Report rShot = LastReport(prc.Output());
+  // every report of the six seconds after the shot
+  size_t iFrom = prc.Output().size();
+  float fLowest = rShot.fHealth;
+  ASSERT_TRUE(WaitForAnyReport(prc, "six seconds after the shot", [&](const Report &r) {
+    fLowest = std::min(fLowest, r.fHealth);
+    return r.tm >= rShot.tm + 6.0f;
+  }, iFrom));
+  EXPECT_EQ(rShot.fHealth, 100.0f);
+  EXPECT_GE(fLowest, 75.0f);
+  EXPECT_EQ(prc.Stop(), 0);
+}
+
 // The user's controls as the user wrote them stay; a line that binds nothing, or that the shell
-// cannot read, says so with its file and line, and the others bind: W, bound after them all,
-// walks the player. An installation without the defaults, for a user without controls, says
-// that the keys do nothing.
+// cannot read, says so with its file and line (the line that lacks its end, and the line that
+// holds a zero byte, too), and the others bind: W, bound after them all, walks the player. An
+// installation without the defaults, for a user without controls, says that the keys do nothing.
 TEST_F(HostPlayWindowTest, ControlsThatCannotBeReadOrBoundSayWhy)
 {
   const std::string strControls = "ZV_BindKey(\"Nokey\", \"ctl_bFire\");\n"
@@ -1510,6 +1678,8 @@ TEST_F(HostPlayWindowTest, ControlsThatCannotBeReadOrBoundSayWhy)
                                   "ZV_BindKey(\"G\", \"ctl_bSelectWeapon[100]\");\n"
                                   "ZV_BindKey(\"H\", \"ctl_bNoSuchControl\");\n"
                                   "ZV_BindKey(\"K\" \"ctl_bFire\");\n"
+                                  "ZV_BindKey(\"L\", \"ctl_bFire\"\n"
+                                  "ZV_BindKey(\"N\"" + std::string(1, '\0') + ", \"ctl_bReload\");\n"
                                   "ZV_BindKey(\"J\", \"ctl_bSelectWeapon[30]\");\n"
                                   "ZV_BindKey(\"W\", \"ctl_bMoveForward\");\n";
   ASSERT_EQ(system(("mkdir -p '" + UserDir("own") + "Scripts'").c_str()), 0);
@@ -1546,13 +1716,15 @@ TEST_F(HostPlayWindowTest, ControlsThatCannotBeReadOrBoundSayWhy)
     {3, "ZV_BindKey: 'ctl_bSelectWeapon[100]' is not a control of the game"},
     {4, "ZV_BindKey: 'ctl_bNoSuchControl' is not a control of the game"},
     {5, "syntax error, unexpected c_string, expecting ')'"},
+    {6, "syntax error, unexpected $end, expecting ')'"},
+    {7, "the line holds a zero byte, so it binds nothing"},
   };
   for (const auto &l : aLines) {
     EXPECT_NE(strOwn.find("Scripts/Controls.ini(" + std::to_string(l.iLine) + "): " + l.strSays + "\n"),
               std::string::npos) << strOwn;
   }
-  EXPECT_EQ(strOwn.find("Scripts/Controls.ini(6)"), std::string::npos) << strOwn;
-  EXPECT_EQ(strOwn.find("Scripts/Controls.ini(7)"), std::string::npos) << strOwn;
+  EXPECT_EQ(strOwn.find("Scripts/Controls.ini(8)"), std::string::npos) << strOwn;
+  EXPECT_EQ(strOwn.find("Scripts/Controls.ini(9)"), std::string::npos) << strOwn;
 
   ASSERT_EQ(remove((m_strTop + "Scripts/DefaultControls.ini").c_str()), 0);
   hosttest::Process &prcNone =

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cctype>
 #include <cstdio>
@@ -233,6 +234,121 @@ TEST(HostReadmeTest, EveryOptionsHelpMatchesTheReadme)
   EXPECT_EQ(mapHelp.size(), asetRows.size()) << strHelp;
   for (const std::string &strUsed : asetUsed) {
     EXPECT_EQ(asetRows.count(strUsed), 1u) << strUsed << " has no row here";
+  }
+}
+
+
+// The options of a command line, in order: the words that begin with "--" after the program's
+// name, the quoted texts left out.
+std::vector<std::string> OptionsOf(const std::string &strLine)
+{
+  std::string strBare;
+  bool bQuoted = false;
+  for (size_t i = 0; i < strLine.size(); i++) {
+    if (strLine[i] == '\\' && i + 1 < strLine.size()) {
+      i++;
+    } else if (strLine[i] == '"') {
+      bQuoted = !bQuoted;
+    } else if (!bQuoted) {
+      strBare += strLine[i];
+    }
+  }
+  std::vector<std::string> astrOptions;
+  const size_t iProgram = strBare.find("ZelkorVrem ");
+  std::istringstream ss(iProgram == std::string::npos ? "" : strBare.substr(iProgram));
+  for (std::string strWord; ss >> strWord;) {
+    const size_t iStart = strWord.find("--");
+    if (iStart == std::string::npos) continue;
+    strWord = strWord.substr(iStart);
+    strWord = strWord.substr(0, strWord.find_first_of("]|"));
+    if (strWord.size() > 2) astrOptions.push_back(strWord);
+  }
+  return astrOptions;
+}
+
+// Every command the README gives, and every form of one it shows, uses only options that a usage
+// form of --help lists with the options the command needs: the form whose options out of
+// brackets the command all holds (the most of them), whose "[...]" stands for the options of the
+// first form; a command that needs none of them goes by the first form.
+TEST(HostReadmeTest, EveryCommandsOptionsStandInItsUsageForm)
+{
+  // the usage forms: each begins with the program's name, and goes on in the lines under it that
+  // begin with a bracket
+  std::vector<std::string> astrForms;
+  std::istringstream issHelp(hosttest::CommandOutput("'" ZE_HOST_EXE "' --help"));
+  for (std::string strLine; std::getline(issHelp, strLine);) {
+    const size_t iText = strLine.find_first_not_of(' ');
+    if (iText == std::string::npos) continue;
+    if (strLine.compare(iText, 11, "ZelkorVrem ") == 0 || strLine.compare(iText, 18, "Usage: ZelkorVrem ") == 0) {
+      astrForms.push_back(strLine);
+    } else if (strLine[iText] == '[' && !astrForms.empty()) {
+      astrForms.back() += " " + strLine;
+    }
+  }
+  ASSERT_GE(astrForms.size(), 5u);
+  // the options each form needs: those out of brackets
+  auto Needed = [](const std::string &strForm) {
+    std::vector<std::string> astrNeeded;
+    int iDepth = 0;
+    std::string strWord;
+    for (const char ch : strForm + " ") {
+      iDepth += ch == '[' ? 1 : (ch == ']' ? -1 : 0);
+      if (ch == ' ') {
+        if (strWord.compare(0, 2, "--") == 0) astrNeeded.push_back(strWord);
+        strWord.clear();
+      } else if (iDepth == 0 && ch != ']') {
+        strWord += ch;
+      }
+    }
+    return astrNeeded;
+  };
+  const std::vector<std::string> astrGeneral = OptionsOf(astrForms[0]);
+  auto Has = [](const std::vector<std::string> &astr, const std::string &str) {
+    return std::find(astr.begin(), astr.end(), str) != astr.end();
+  };
+
+  // the README's command lines, their continued lines joined
+  std::vector<std::string> astrCommands;
+  std::istringstream issReadme(hosttest::ReadFile(ZE_README));
+  bool bBlock = false;
+  std::string strCommand;
+  for (std::string strLine; std::getline(issReadme, strLine);) {
+    if (strLine.compare(0, 3, "```") == 0) {
+      bBlock = !bBlock;
+      continue;
+    }
+    if (!bBlock) continue;
+    const size_t iComment = strLine.find("  #");
+    strCommand += strLine.substr(0, iComment);
+    if (!strCommand.empty() && strCommand.back() == '\\') {
+      strCommand.pop_back();
+      continue;
+    }
+    if (strCommand.find("Bin/ZelkorVrem ") != std::string::npos) astrCommands.push_back(strCommand);
+    strCommand.clear();
+  }
+  ASSERT_GE(astrCommands.size(), 20u);
+
+  for (const std::string &strCommandLine : astrCommands) {
+    const std::vector<std::string> astrUsed = OptionsOf(strCommandLine);
+    size_t iForm = 0, ctNeeded = 0;
+    for (size_t i = 1; i < astrForms.size(); i++) {
+      const std::vector<std::string> astrNeeded = Needed(astrForms[i]);
+      const bool bFits = std::all_of(astrNeeded.begin(), astrNeeded.end(),
+                                     [&](const std::string &str) { return Has(astrUsed, str); });
+      if (bFits && astrNeeded.size() > ctNeeded) {
+        iForm = i;
+        ctNeeded = astrNeeded.size();
+      }
+    }
+    std::vector<std::string> astrAllowed = OptionsOf(astrForms[iForm]);
+    if (iForm != 0 && astrForms[iForm].find("[...]") != std::string::npos) {
+      astrAllowed.insert(astrAllowed.end(), astrGeneral.begin(), astrGeneral.end());
+    }
+    for (const std::string &strOption : astrUsed) {
+      EXPECT_TRUE(Has(astrAllowed, strOption)) << strOption << " of the README's\n  " << strCommandLine
+                                               << "\nis not in --help's\n  " << astrForms[iForm];
+    }
   }
 }
 

@@ -66,7 +66,7 @@ public:
   void DeclareSymbol(const char *strDeclaration, ShellPostFunction pPostFunc); // declare a post-change hook
   void DeclareSymbols(const CShellDeclarations &sds);                 // declare a list in its order
   void Execute(const CTString &strCommands);                         // run shell text
-  void ExecuteLines(const CTString &strName, const CTString &strText); // run a script a line at a time, as strName's lines
+  void ExecuteLines(const CTString &strName, const CTString &strText, INDEX iFirstLine); // run a script a line at a time, as strName's lines from iFirstLine
 
   CShellSymbol *GetSymbol(const CTString &strName, BOOL bDeclaredOnly); // find, or add undeclared
 

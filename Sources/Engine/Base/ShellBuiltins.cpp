@@ -409,12 +409,12 @@ static void WriteSymbolLines_t(CTStream &strm, const CShellSymbol &ss)
 // a text of its own, so that a damaged line costs only its own statement (and is reported with
 // the script's name and its line) and a script of any length runs whole, never meeting the
 // parser's stack limit.
-void CShell::ExecuteLines(const CTString &strName, const CTString &strText)
+void CShell::ExecuteLines(const CTString &strName, const CTString &strText, INDEX iFirstLine)
 {
   CTSingleLock slShell(&sh_csShell, TRUE);
   // each line keeps its line end, which ends a // comment
   CTString strLines = strText;
-  INDEX iLine = 1;
+  INDEX iLine = iFirstLine;
   for (char *pchLine = strLines.str_String; *pchLine != 0; iLine++) {
     const char *pchEnd = strchr(pchLine, '\n');
     const size_t ctLine = pchEnd != NULL ? (size_t)(pchEnd - pchLine) + 1 : strlen(pchLine);
@@ -439,7 +439,7 @@ void CShell::RestorePersistentSymbols(const CTFileName &fnmScript)
     ErrorF("Cannot load script file '%s': %s", fnmScript.str_String, strError);
     return;
   }
-  ExecuteLines(fnmScript, strText);
+  ExecuteLines(fnmScript, strText, 1);
 }
 
 // The settings are replaced whole or not at all, so that a failure never leaves the user with

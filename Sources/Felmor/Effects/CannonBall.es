@@ -81,7 +81,7 @@ properties:
   1 CEntityPointer m_penLauncher,                    // credited with the damage
   2 FLOAT m_fLaunchPower = 0.0f,                     // launch speed
   3 FLOAT m_fCannonBallSize = 0.0f,                  // stretch of the model and width of the launch test
- 10 FLOAT m_tmIgnoreLauncher = 0.0f,                 // the launcher passes through until then
+ 10 FLOAT m_tmIgnoreLauncher = 0.0f,                 // set by the launch test; the launcher always passes through
  11 FLOAT m_tmLaunch = 0.0f,                         // tick of the launch test
  12 INDEX m_iNextBounceChannel = 0,                  // 0 .. 4
  13 BOOL m_bBounceOver = FALSE,
@@ -254,11 +254,13 @@ functions:
     return FALSE;
   }
 
-  // Something passing through during the bounce; TRUE when the ball must explode.
+  // Something passing through during the bounce; TRUE when the ball must explode. The launcher
+  // passes through its own ball at any time: the ball rebounds off a wall at half its speed, still
+  // fast enough to crush a shooter of full health from a wall fifty metres off.
   BOOL BallPassed(const EPass &ePass)
   {
     CEntity *pen = ePass.penOther;
-    if (pen == Launcher() && _pTimer->CurrentTick() <= m_tmIgnoreLauncher) {
+    if (pen == Launcher()) {
       return FALSE;
     }
     if (IsOfClass(pen, "Twister")) {

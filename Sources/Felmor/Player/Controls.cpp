@@ -21,16 +21,37 @@ void *ctl_pvPlayerControls = &_pcPlayerControls;
 const SLONG ctl_slPlayerControlsSize = sizeof(_pcPlayerControls);
 }
 
-// The player entity of that character; NULL when no slot holds one.
-static CPlayer *PlayerOfCharacter(const CPlayerCharacter &pc)
+// The player entity of that character and its slot; NULL when no slot holds one.
+static CPlayer *PlayerOfCharacter(const CPlayerCharacter &pc, INDEX &iSlot)
 {
-  for (INDEX iPlayer = 0; iPlayer < CEntity::GetMaxPlayers(); iPlayer++) {
-    CPlayerEntity *pen = (CPlayerEntity *)CEntity::GetPlayerEntity(iPlayer);
+  for (iSlot = 0; iSlot < CEntity::GetMaxPlayers(); iSlot++) {
+    CPlayerEntity *pen = (CPlayerEntity *)CEntity::GetPlayerEntity(iSlot);
     if (pen != NULL && pen->en_pcCharacter == pc) {
       return (CPlayer *)pen;
     }
   }
   return NULL;
+}
+
+// The timer's counter at each player slot's last composed action, -1 before the first (a slot
+// for each of the GetMaxPlayers()).
+static const INDEX CTL_SLOTS = 16;
+static SQUAD _allLastComposed[CTL_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// The seconds the turning buttons act for in this action: the time since the slot's last
+// composed action, at most a tick (the game makes at most a tick a frame), none at the first.
+// The host composes once a frame, several times a tick: a tick's worth at each would turn a
+// held key as many times faster than its degrees a second as frames come in a tick.
+static FLOAT ButtonTime(INDEX iSlot)
+{
+  const SQUAD llNow = _pTimer->GetHighPrecisionTimer().tv_llValue;
+  const SQUAD llLast = _allLastComposed[iSlot];
+  _allLastComposed[iSlot] = llNow;
+  if (llLast < 0 || llNow <= llLast) {
+    return 0.0f;
+  }
+  const DOUBLE dSeconds = DOUBLE(llNow - llLast) / DOUBLE(_pTimer->tm_llCounterFrequency);
+  return dSeconds < CTimer::TickQuantum ? FLOAT(dSeconds) : CTimer::TickQuantum;
 }
 
 // The buttons word from the held controls, without the press of use-or-computer.
@@ -78,7 +99,8 @@ void ctl_ComposeActionPacket(const CPlayerCharacter &pc, CPlayerAction &paAction
   paAction.pa_vTranslation(2) *= 11.0f;
   paAction.pa_vTranslation(3) *= 10.0f;
 
-  CPlayer *pplr = PlayerOfCharacter(pc);
+  INDEX iSlot = -1;
+  CPlayer *pplr = PlayerOfCharacter(pc, iSlot);
   if (pplr == NULL) {
     return;
   }
@@ -97,10 +119,10 @@ void ctl_ComposeActionPacket(const CPlayerCharacter &pc, CPlayerAction &paAction
   if (pctl.ctl_bMoveUp) vTranslation(2) += 11.0f;
   if (pctl.ctl_bMoveDown) vTranslation(2) -= 11.0f;
 
-  const FLOAT fTick = CTimer::TickQuantum;
-  const FLOAT fSpeedH = ctl_fButtonRotationSpeedH * fTick;
-  const FLOAT fSpeedP = ctl_fButtonRotationSpeedP * fTick;
-  const FLOAT fSpeedB = ctl_fButtonRotationSpeedB * fTick;
+  const FLOAT fButtonTime = ButtonTime(iSlot);
+  const FLOAT fSpeedH = ctl_fButtonRotationSpeedH * fButtonTime;
+  const FLOAT fSpeedP = ctl_fButtonRotationSpeedP * fButtonTime;
+  const FLOAT fSpeedB = ctl_fButtonRotationSpeedB * fButtonTime;
   ANGLE3D &aRotation = pplr->m_aLocalRotation;
   ANGLE3D &aView = pplr->m_aLocalViewRotation;
   if (!pctl.ctl_bStrafe) {

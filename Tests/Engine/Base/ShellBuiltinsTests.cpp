@@ -220,6 +220,37 @@ TEST_F(ShellBuiltins, RestoringSkipsADamagedLineAndReadsALongFileWhole)
   EXPECT_EQ(Printed().rfind("Cannot load script file 'Scripts/Missing.ini': ", 0), 0u);
 }
 
+// An error the parser meets at the end of a text (a statement that lacks its end) is told on the
+// line that holds the text's end, not on the line after its last line end; the lines of a script
+// run a line at a time count from the first line given.
+TEST_F(ShellBuiltins, AnErrorAtATextsEndIsToldOnItsLastLine)
+{
+  DeclareSettings();
+  // (the text, how it runs, what is told)
+  const struct {
+    const char *strText;
+    bool bLines;
+    const char *strTold;
+  } aCases[] = {
+    {"tst_iLevel = 2;\ntst_iLevel = (3\n", true, "Scripts/Controls.ini(2): syntax error, unexpected $end"},
+    {"tst_iLevel = (3 // the value\n", true, "Scripts/Controls.ini(1): syntax error, unexpected $end"},
+    {"tst_iLevel = 4;\ntst_iLevel = (5\n\n\n", false, "<command>(2): syntax error, unexpected $end"},
+  };
+  for (const auto &c : aCases) {
+    con_strCapture = "";
+    if (c.bLines) {
+      _pShell->ExecuteLines("Scripts/Controls.ini", c.strText, 1);
+    } else {
+      _pShell->Execute(c.strText);
+    }
+    EXPECT_NE(Printed().find(c.strTold), std::string::npos) << c.strText << Printed();
+  }
+  con_strCapture = "";
+  _pShell->ExecuteLines("Scripts/Controls.ini", "tst_iLevel = (6\n", 40);
+  EXPECT_EQ(Printed().rfind("Scripts/Controls.ini(40): syntax error, unexpected $end", 0), 0u) << Printed();
+  EXPECT_EQ(_iLevel, 4);
+}
+
 // A resource whose file is its text.
 class CTextSerial : public CSerial {
 public:

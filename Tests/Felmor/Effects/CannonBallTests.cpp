@@ -181,19 +181,22 @@ TEST_F(CannonBallTest, ExplodesOrRollsOn)
   EXPECT_NEAR(penEnemy->fe_log.Sum(DMT_CANNONBALL), 375.0f, 0.01f);
 }
 
-// The launcher passing through its ball within 0.1 s of the launch test is ignored, later it is
-// hit as anything else; a player launcher's hit is multiplied by its damage power-up.
-TEST_F(CannonBallTest, LauncherIgnoredOnlyAtFirst)
+// The launcher passing through its ball is never hit, right after the launch test or later (a
+// ball that comes back off a wall rolls through its shooter); anything else passing is hit.
+TEST_F(CannonBallTest, LauncherPassesThroughItsBall)
 {
   for (INDEX iAfter : {1, 3}) {
     CTestBody *penLauncher = Body(BK_TARGET, FLOAT3D(30, 0, 0), 1000.0f);
+    CTestBody *penOther = Body(BK_TARGET, FLOAT3D(-30, 0, 0), 1000.0f);
     CCannonBall *pen = Ball(FLOAT3D(0, 10, 0), SPEED_FOR_375, penLauncher);
     Tick();   // the launch test
     Ticks(iAfter - 1);
     Meet(pen, penLauncher, false, SPEED_FOR_375);
-    const bool bLater = iAfter > 2;
-    EXPECT_EQ(Exploded(pen), bLater) << iAfter;
-    EXPECT_EQ(penLauncher->tb_log.bl_atd.size(), bLater ? 1u : 0u) << iAfter;
+    EXPECT_FALSE(Exploded(pen)) << iAfter;
+    EXPECT_EQ(penLauncher->tb_log.bl_atd.size(), 0u) << iAfter;
+    Meet(pen, penOther, false, SPEED_FOR_375);
+    EXPECT_TRUE(Exploded(pen)) << iAfter;
+    EXPECT_EQ(penOther->tb_log.bl_atd.size(), 1u) << iAfter;
     if (!Gone(pen)) {
       pen->Destroy();
     }

@@ -162,6 +162,13 @@ bool Has(const std::string &strText, const char *strWord)
   return (" " + strText).find(std::string(" ") + strWord + " ") != std::string::npos;
 }
 
+// A counter of a million counts a second that the test sets.
+SQUAD _llComposeCounter = 0;
+SQUAD ReadComposeCounter(void)
+{
+  return _llComposeCounter;
+}
+
 class PlayerControlsTest : public GameTest {
 protected:
   CPlayer *m_pplr = NULL;
@@ -201,6 +208,20 @@ protected:
     for (const char *str : astrHeld) {
       _pShell->Execute(CTString(str) + "=0;");
     }
+    return pa;
+  }
+  // Composes with the timer's counter at that many seconds: a timer of the test's own on the
+  // counter above stands in for the engine's while the action is composed.
+  CPlayerAction ComposeAt(double dSeconds, const std::vector<const char *> &astrHeld, CPlayerAction pa = CPlayerAction())
+  {
+    CTimer *ptmEngine = _pTimer;
+    const FLOAT tmTick = ptmEngine->CurrentTick();
+    _llComposeCounter = (SQUAD)(dSeconds * 1000000.0);
+    CTimer *ptmTest = new CTimer(CTimerCounter{&ReadComposeCounter, 1000000});
+    pa = Compose(astrHeld, pa);
+    delete ptmTest;
+    _pTimer = ptmEngine;
+    _pTimer->SetCurrentTick(tmTick);
     return pa;
   }
   static INDEX Word(INDEX iOffset)
@@ -354,12 +375,13 @@ TEST_F(PlayerControlsTest, TranslationFromButtonsAndAxes)
 TEST_F(PlayerControlsTest, RotationAccumulatesAndStrafeTurnsHeadingIntoSideways)
 {
   Join();
-  // turning left for one frame: 300 degrees a second for one tick
-  CPlayerAction pa = Compose({"ctl_bTurnLeft"}, Axes(FLOAT3D(0, 0, 0)));
+  // turning left for the tick since the last action: 300 degrees a second for one tick
+  ComposeAt(1.0, {}, Axes(FLOAT3D(0, 0, 0)));
+  CPlayerAction pa = ComposeAt(1.05, {"ctl_bTurnLeft"}, Axes(FLOAT3D(0, 0, 0)));
   EXPECT_FLOAT_EQ(m_pplr->m_aLocalRotation(1), 15.0f);
   EXPECT_FLOAT_EQ(pa.pa_aRotation(1), 15.0f);
   // the axes accumulate, the view's heading added to the body's; looking up turns the view
-  pa = Compose({"ctl_bLookUp"}, Axes(FLOAT3D(0, 0, 0), ANGLE3D(2, 1, 0), ANGLE3D(1, 0, 0)));
+  pa = ComposeAt(1.1, {"ctl_bLookUp"}, Axes(FLOAT3D(0, 0, 0), ANGLE3D(2, 1, 0), ANGLE3D(1, 0, 0)));
   EXPECT_FLOAT_EQ(pa.pa_aRotation(1), 18.0f);
   EXPECT_FLOAT_EQ(pa.pa_aRotation(2), 1.0f);
   EXPECT_FLOAT_EQ(pa.pa_aViewRotation(1), 1.0f);
@@ -381,6 +403,33 @@ TEST_F(PlayerControlsTest, RotationAccumulatesAndStrafeTurnsHeadingIntoSideways)
   pa = Compose({"ctl_bStrafe", "ctl_bTurnRight"}, Axes(FLOAT3D(0, 0, 0)));
   EXPECT_FLOAT_EQ(pa.pa_vTranslation(1), 10.0f);
   EXPECT_FLOAT_EQ(m_pplr->m_aLocalRotation(1), 0.0f);
+}
+
+// A held turning key turns by its degrees a second for the time since the last composed action,
+// a tick at most: the host composes once a frame, and three frames of a sixtieth of a second
+// turn as far as one of a tick.
+TEST_F(PlayerControlsTest, TurnButtonsTurnForTheTimeSinceTheLastAction)
+{
+  Join();
+  // (seconds since the last action, degrees the heading turns at 300 a second)
+  const struct {
+    double dSince;
+    FLOAT fDegrees;
+  } aCases[] = {{1.0 / 60.0, 5.0f}, {0.05, 15.0f}, {0.0, 0.0f}, {2.0, 15.0f}};
+  double dNow = 10.0;
+  ComposeAt(dNow, {});
+  for (const auto &c : aCases) {
+    const FLOAT fBefore = m_pplr->m_aLocalRotation(1);
+    dNow += c.dSince;
+    ComposeAt(dNow, {"ctl_bTurnLeft"});
+    EXPECT_NEAR(m_pplr->m_aLocalRotation(1) - fBefore, c.fDegrees, 0.001f) << c.dSince;
+  }
+  const FLOAT fBefore = m_pplr->m_aLocalRotation(1);
+  for (int iFrame = 1; iFrame <= 3; iFrame++) {
+    ComposeAt(dNow + iFrame / 60.0, {"ctl_bTurnUp"});
+  }
+  EXPECT_NEAR(m_pplr->m_aLocalRotation(2), 7.5f, 0.001f);
+  EXPECT_FLOAT_EQ(m_pplr->m_aLocalRotation(1), fBefore);
 }
 
 TEST_F(PlayerControlsTest, ButtonsOfTheHeldControls)
