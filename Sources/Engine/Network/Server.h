@@ -35,7 +35,9 @@ static const SLONG SERVER_MAX_PACKING_GROWTH = 16;
 // What one address may still do at a person's pace, whichever of its connections asks (a client
 // that leaves and joins again starts with what its address had left): chat lines, character
 // changes, new players and lines in the log about its connections, refilled with time, and when
-// its last change of the pause was made and its last pause began.
+// its last change of the pause was made and its last pause began. It also keeps the time its
+// connections have held places on joins that added no player, which drains slowly: a client that
+// drops its connection and opens another does not start that count afresh.
 struct AddressRates {
   ULONG ar_ulAddress;              // host order
   BOOL ar_bUsed;                   // the record holds an address
@@ -43,6 +45,7 @@ struct AddressRates {
   FLOAT ar_fCharacterChanges;      // character changes it may make now
   FLOAT ar_fNewPlayers;            // players it may add now
   FLOAT ar_fConnectionLines;       // lines about its connections the log may take now
+  FLOAT ar_tmJoinsWithoutPlayers;  // seconds of its clients' own join steps that added no player yet
   CTimerValue ar_tvRefilled;       // when they were last refilled
   CTimerValue ar_tvPauseChanged;   // when a request of its changed the pause; 0 never
   CTimerValue ar_tvPauseBegan;     // when a request of its paused the game; 0 never

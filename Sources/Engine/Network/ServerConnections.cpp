@@ -61,10 +61,34 @@ static INDEX ObserversFrom(CServer &srv, INDEX iClient)
 // Observers an address may hold besides a VIP's.
 static const INDEX MAX_OBSERVERS_PER_ADDRESS = 1;
 
+// Whether the connections of the client's address have held places on joins that added no
+// player for longer than net_tmConnectionTimeout for each of its connections joining now: a
+// client that drops each connection and opens another before that connection's own time is up
+// holds places with its address's time all the same, while a household's joins each have their
+// own share.
+static BOOL AddressJoinedTooLong(CServer &srv, INDEX iClient)
+{
+  const ULONG ulAddress = cm_aciClients[iClient].ci_adrAddress.adr_ulAddress;
+  INDEX ctJoining = 0;
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+    const CSessionSocket &sso = srv.srv_aSockets[i];
+    ctJoining += (sso.sso_bInUse && sso.sso_ctWantedPlayers > 0 && srv.GetPlayersCountForClient(i) == 0
+               && cm_aciClients[i].ci_adrAddress.adr_ulAddress == ulAddress) ? 1 : 0;
+  }
+  for (INDEX i = 0; i < SERVER_ADDRESS_RATES; i++) {
+    const AddressRates &ar = srv.srv_aarRates[i];
+    if (ar.ar_bUsed && ar.ar_ulAddress == ulAddress) {
+      return ar.ar_tmJoinsWithoutPlayers > net_tmConnectionTimeout * FLOAT(ctJoining);
+    }
+  }
+  return FALSE;
+}
+
 // A client in the session that may give its place to a joining player, or -1: one without a
 // player of its own, no VIP and not already ordered out, that is an observer or has taken longer
 // than net_tmConnectionTimeout for its own steps of the join (an honest client adds its player as
-// soon as it has the session); of those the one heard from longest ago.
+// soon as it has the session), itself or with the other joins of its address; of those the one
+// heard from longest ago.
 static INDEX PlaceForAPlayer(CServer &srv, INDEX iClient)
 {
   INDEX iPlace = -1;
@@ -74,7 +98,7 @@ static INDEX PlaceForAPlayer(CServer &srv, INDEX iClient)
      || srv.GetPlayersCountForClient(i) > 0) {
       continue;
     }
-    if (sso.sso_ctWantedPlayers != 0 && sso.sso_tmOwnSteps <= net_tmConnectionTimeout) {
+    if (sso.sso_ctWantedPlayers != 0 && sso.sso_tmOwnSteps <= net_tmConnectionTimeout && !AddressJoinedTooLong(srv, i)) {
       continue;
     }
     if (iPlace < 0 || sso.sso_tvLastHeard < srv.srv_aSockets[iPlace].sso_tvLastHeard) {
@@ -429,9 +453,10 @@ void CServer::CheckClient(INDEX iClient)
 
 // The time a joining client takes for its own steps (making the level's default state, reading
 // the session's state, checking its files, adding its players), counted pass by pass until it
-// has added a player: not while an answer of ours is on its way or waits for a level change, nor
-// while its registration waits for its address. A pass counts a second at most, so that a pass
-// this machine spent on something long (a level change) is not the client's.
+// has added a player, for the client and for its address: not while an answer of ours is on its
+// way or waits for a level change, nor while its registration waits for its address. A pass
+// counts a second at most, so that a pass this machine spent on something long (a level change)
+// is not the client's.
 void CServer::CountOwnSteps(INDEX iClient, BOOL bAnswering)
 {
   CSessionSocket &sso = srv_aSockets[iClient];
@@ -441,7 +466,9 @@ void CServer::CountOwnSteps(INDEX iClient, BOOL bAnswering)
   const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
   if (sso.sso_tvStepsCounted.tv_llValue != 0 && !bAnswering && !sso.sso_bStateAsked && !sso.sso_bPlayerWaiting) {
     const DOUBLE dPass = (tvNow - sso.sso_tvStepsCounted).GetSeconds();
-    sso.sso_tmOwnSteps += FLOAT(Clamp(dPass, 0.0, 1.0));
+    const FLOAT tmPass = FLOAT(Clamp(dPass, 0.0, 1.0));
+    sso.sso_tmOwnSteps += tmPass;
+    RatesOf(iClient).ar_tmJoinsWithoutPlayers += tmPass;
   }
   sso.sso_tvStepsCounted = tvNow;
 }

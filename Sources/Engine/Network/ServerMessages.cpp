@@ -55,6 +55,11 @@ static const FLOAT NEW_PLAYERS_IN_A_ROW = 4.0f;
 static const FLOAT CONNECTION_LINES_PER_SECOND = 2.0f;
 static const FLOAT CONNECTION_LINES_IN_A_ROW = 40.0f;
 static const INDEX CONNECTION_LINES_IN_ALL = 30;   // a second
+// The time an address's joins held places without adding a player is forgotten at a tenth of the
+// pace a connection adds it: the few seconds of a join that failed are soon gone, while an address
+// that keeps its connections joining (dropping each and opening another before its own time is
+// up) gathers time all the same.
+static const FLOAT JOIN_TIME_FORGOTTEN_PER_SECOND = 0.1f;
 
 // A character travels in a game-stream block (type, slot, character) that has to fit one
 // game-stream message of one packet, packed, whatever the compressor: a longer one would hold
@@ -355,6 +360,11 @@ void CServer::AddPlayer(INDEX iClient, CPlayerCharacter &pcCharacter)
       return;
     }
     ar.ar_fNewPlayers -= 1.0f;
+    // the join that brings the client's first player was no place held without one
+    if (GetPlayersCountForClient(iClient) == 0) {
+      const FLOAT tmLeft = ar.ar_tmJoinsWithoutPlayers - sso.sso_tmOwnSteps;
+      ar.ar_tmJoinsWithoutPlayers = tmLeft > 0.0f ? tmLeft : 0.0f;
+    }
   }
 
   pplbNew->Activate(iClient);
@@ -451,6 +461,7 @@ AddressRates &CServer::RatesOf(INDEX iClient)
     par->ar_fCharacterChanges = CHARACTER_CHANGES_IN_A_ROW;
     par->ar_fNewPlayers = NEW_PLAYERS_IN_A_ROW;
     par->ar_fConnectionLines = CONNECTION_LINES_IN_A_ROW;
+    par->ar_tmJoinsWithoutPlayers = 0.0f;
     par->ar_tvRefilled = tvNow;
     par->ar_tvPauseChanged = CTimerValue(SQUAD(0));
     par->ar_tvPauseBegan = CTimerValue(SQUAD(0));
@@ -463,6 +474,8 @@ AddressRates &CServer::RatesOf(INDEX iClient)
   Refill(par->ar_fCharacterChanges, CHARACTER_CHANGES_PER_SECOND, CHARACTER_CHANGES_IN_A_ROW);
   Refill(par->ar_fNewPlayers, NEW_PLAYERS_PER_SECOND, NEW_PLAYERS_IN_A_ROW);
   Refill(par->ar_fConnectionLines, CONNECTION_LINES_PER_SECOND, CONNECTION_LINES_IN_A_ROW);
+  const DOUBLE dJoinTimeLeft = par->ar_tmJoinsWithoutPlayers - dSeconds * JOIN_TIME_FORGOTTEN_PER_SECOND;
+  par->ar_tmJoinsWithoutPlayers = dJoinTimeLeft > 0.0 ? FLOAT(dJoinTimeLeft) : 0.0f;
   par->ar_tvRefilled = tvNow;
   return *par;
 }

@@ -219,8 +219,9 @@ TEST_F(ServerAdmission, ClientsThatAddNoPlayerGiveTheirPlacesToPlayers)
   net_iMaxClients = 5;
   net_tmConnectionTimeout = 5.0f;
   const ConnectOffer oPlayer;
-  // one asks for the file list, which takes its time to reach it: here it never takes it in
-  ScriptedClient &scSlow = Connected(oPlayer, 0x7F000002);
+  // one, from an address of its own, asks for the file list, which takes its time to reach it:
+  // here it never takes it in
+  ScriptedClient &scSlow = Connected(oPlayer, 0x7F000003);
   scSlow.sc_bAcknowledges = FALSE;
   scSlow.Send(CNetworkMessage(MSG_REQ_FILELIST));
   std::vector<ScriptedClient *> apscStalled;
@@ -250,6 +251,78 @@ TEST_F(ServerAdmission, ClientsThatAddNoPlayerGiveTheirPlacesToPlayers)
   EXPECT_EQ(Connected(oPlayer, 0x7F000001).Disconnection(), "Server full!");
   EXPECT_EQ(scSlow.Disconnection(), "");
   EXPECT_TRUE(st_psrv->srv_aSockets[scSlow.sc_iSlot].sso_bInUse);
+}
+
+// A client that drops each of its four connections and opens it again every four seconds, one
+// after the other, so that each is younger than net_tmConnectionTimeout at any time, holds the
+// places with its address's time all the same: once its connections have spent more than the
+// time-out each without adding a player, players take their places one by one, and its new
+// connections then find the server full.
+TEST_F(ServerAdmission, ConnectingAgainKeepsTheTimeAnAddressHeldPlacesWithoutPlayers)
+{
+  net_iMaxClients = 5;
+  net_tmConnectionTimeout = 5.0f;
+  const ConnectOffer oPlayer;
+  const ULONG ulHostile = 0x7F000002;
+  std::vector<ScriptedClient *> apscHostile;
+  for (INDEX i = 0; i < 4; i++) apscHostile.push_back(&Connected(oPlayer, ulHostile));
+  std::vector<ScriptedClient *> apscPlayers;
+  const CTimerValue tvStart = _pTimer->GetHighPrecisionTimer();
+  for (INDEX iSecond = 0; iSecond < 20; iSecond++) {
+    if (iSecond > 0) {
+      ScriptedClient *&psc = apscHostile[(iSecond - 1) % 4];
+      psc->Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+      Pass();
+      psc = &Connected(oPlayer, ulHostile);
+    }
+    for (ScriptedClient *psc : apscHostile) psc->Send(CNetworkMessage(MSG_INF_HEARTBEAT), FALSE);
+    ScriptedClient &scPlayer = Connected(oPlayer, 0x7F000001);
+    Passes(2);
+    if (iSecond == 0) {
+      EXPECT_EQ(scPlayer.Disconnection(), "Server full!");
+    }
+    if (scPlayer.Disconnection() == "") {
+      EXPECT_GE(Register(scPlayer, Character(("P" + std::to_string(iSecond)).c_str(), UBYTE(10 + iSecond))), 0);
+      apscPlayers.push_back(&scPlayer);
+    }
+    while ((_pTimer->GetHighPrecisionTimer() - tvStart).GetSeconds() < iSecond + 1.0) Pass();
+  }
+  EXPECT_EQ(apscPlayers.size(), 4u);
+  EXPECT_EQ(st_psrv->GetPlayersCount(), 4);
+  for (ScriptedClient *psc : apscPlayers) EXPECT_EQ(psc->Disconnection(), "");
+  for (ScriptedClient *psc : apscHostile) {
+    EXPECT_EQ(psc->Disconnection(), "Server full!");
+    EXPECT_FALSE(st_psrv->srv_aSockets[psc->sc_iSlot].sso_bInUse);
+  }
+}
+
+// Joins from one address each have their time: a household whose clients each take a few
+// seconds, together more than the time-out, keeps its places when a player finds the server
+// full, and a join that added its player is not held against its address: one of them leaving
+// and joining again right away keeps its place as well.
+TEST_F(ServerAdmission, AHouseholdsJoinsKeepTheirPlaces)
+{
+  net_iMaxClients = 4;
+  net_tmConnectionTimeout = 5.0f;
+  const ConnectOffer oPlayer;
+  const ULONG ulHousehold = 0x7F000003;
+  std::vector<ScriptedClient *> apsc;
+  for (INDEX i = 0; i < 3; i++) apsc.push_back(&Connected(oPlayer, ulHousehold));
+  Passes(60);
+  EXPECT_EQ(Connected(oPlayer, 0x7F000001).Disconnection(), "Server full!");
+  for (INDEX i = 0; i < 3; i++) {
+    EXPECT_EQ(apsc[i]->Disconnection(), "") << i;
+    EXPECT_GE(Register(*apsc[i], Character(("H" + std::to_string(i)).c_str(), UBYTE(10 + i))), 0) << i;
+  }
+
+  apsc[2]->Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+  Passes(2);
+  ScriptedClient &scAgain = Connected(oPlayer, ulHousehold);
+  Passes(60);
+  EXPECT_EQ(Connected(oPlayer, 0x7F000001).Disconnection(), "Server full!");
+  EXPECT_EQ(scAgain.Disconnection(), "");
+  EXPECT_GE(Register(scAgain, Character("H2", 12)), 0);
+  EXPECT_EQ(st_psrv->GetPlayersCount(), 3);
 }
 
 TEST_F(ServerAdmission, AcceptedClientGetsTheSessionDescription)
