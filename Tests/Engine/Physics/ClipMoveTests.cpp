@@ -56,17 +56,21 @@ TEST_F(ClipTest, SphereAgainstAPolygon)
     // past the floor's edge only the edge's cylinder is met
     {FLOAT3D(-0.2f, 2, 5), FLOAT3D(-0.2f, 0, 5), 0.0f, FLOAT3D(0, 0, 0)},
   };
-  for (const auto &c : aCases) {
-    SCOPED_TRACE(c.v0(2) * 100 + c.v1(2));
-    CClipMove cm(pen);
+  // the sphere moved from v0 to v1 in the room's space, clipped against the floor alone
+  auto ClipToFloor = [&](CClipMove &cm, const FLOAT3D &v0, const FLOAT3D &v1) {
     cm.cm_penTested = penRoom;
     cm.cm_mB.Identity();
     cm.cm_vB = FLOAT3D(0, 0, 0);
     CMovingSphere ms;
     ms.ms_fRadius = 0.5f;
-    ms.ms_vRelativeCenter0 = c.v0;
-    ms.ms_vRelativeCenter1 = c.v1;
+    ms.ms_vRelativeCenter0 = v0;
+    ms.ms_vRelativeCenter1 = v1;
     cm.ClipMovingSphereToBrushPolygon(ms, pbpoFloor);
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.v0(2) * 100 + c.v1(2));
+    CClipMove cm(pen);
+    ClipToFloor(cm, c.v0, c.v1);
     if (c.fFraction > 1.0f) {
       EXPECT_EQ(cm.cm_penHit, nullptr);
       continue;
@@ -84,14 +88,7 @@ TEST_F(ClipTest, SphereAgainstAPolygon)
   // a contact past the end of the move but within twice its length counts too (a pass test
   // hears of it): the floor's edge met at 0.2 above it once the centre is at x = -sqrt(0.21)
   CClipMove cm(pen);
-  cm.cm_penTested = penRoom;
-  cm.cm_mB.Identity();
-  cm.cm_vB = FLOAT3D(0, 0, 0);
-  CMovingSphere ms;
-  ms.ms_fRadius = 0.5f;
-  ms.ms_vRelativeCenter0 = FLOAT3D(-1.2f, 0.2f, 5);
-  ms.ms_vRelativeCenter1 = FLOAT3D(-0.7f, 0.2f, 5);
-  cm.ClipMovingSphereToBrushPolygon(ms, pbpoFloor);
+  ClipToFloor(cm, FLOAT3D(-1.2f, 0.2f, 5), FLOAT3D(-0.7f, 0.2f, 5));
   EXPECT_EQ(cm.cm_pbpoHit, pbpoFloor);
   EXPECT_NEAR(cm.cm_fMovementFraction, (1.2f - std::sqrt(0.21f)) / 0.5f, 1e-4f);
 }
