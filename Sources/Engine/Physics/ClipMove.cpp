@@ -484,18 +484,32 @@ void CClipMove::ClipMovingSphereToFace(const CMovingSphere &ms, const FLOATplane
       }
     }
   }
+  // An edge or vertex is met only where the centre, at a fraction from 0 to the nearest contact
+  // so far (up to twice the move), comes within the radius of it: one outside the box of that
+  // stretch of the path, widened by the radius and a margin for rounding, cannot be met, and
+  // skipping it changes no result.
+  FLOATaabbox3D boxPath(vC0, vC0 + (vC1 - vC0) * cm_fMovementFraction);
+  FLOAT fFar = 0.0f;
+  for (INDEX i = 1; i <= 3; i++) {
+    fFar = std::max(fFar, std::max(std::fabs(boxPath.Min()(i)), std::fabs(boxPath.Max()(i))));
+  }
+  boxPath.Expand(fR * 1.01f + 0.01f + fFar * 1e-5f);
   for (INDEX iEdge = 0; iEdge < ctEdges; iEdge++) {
     FLOAT3D v0, v1;
     edge(iEdge, v0, v1);
-    ClipMovingPointToCylinder(vC0, vC1, v0, v1, fR);
-    if (!bEdgesBeforeVertices) {
+    if (boxPath.HasContactWith(FLOATaabbox3D(v0, v1))) {
+      ClipMovingPointToCylinder(vC0, vC1, v0, v1, fR);
+    }
+    if (!bEdgesBeforeVertices && boxPath.HasContactWith(v0)) {
       ClipMovingPointToSphere(vC0, vC1, v0, fR);
     }
   }
   for (INDEX iEdge = 0; bEdgesBeforeVertices && iEdge < ctEdges; iEdge++) {
     FLOAT3D v0, v1;
     edge(iEdge, v0, v1);
-    ClipMovingPointToSphere(vC0, vC1, v0, fR);
+    if (boxPath.HasContactWith(v0)) {
+      ClipMovingPointToSphere(vC0, vC1, v0, fR);
+    }
   }
 }
 
