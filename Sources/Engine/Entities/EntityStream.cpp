@@ -240,10 +240,14 @@ void CEntity::Read_t(CTStream *pistr)
 
 /*----------------------------------------------------------------- properties */
 
-// Every property of the class record chain, from the entity's own record down to the root.
+// Every property of the class record chain, from the entity's own record down to the root; an
+// entity the test programs make bare, without a class, has none.
 template<class Visitor>
 static void ForEachProperty(CEntity &en, Visitor visit)
 {
+  if (en.en_pecClass == NULL) {
+    return;
+  }
   for (CDLLEntityClass *pdec = en.en_pecClass->ecl_pdecDLLClass; pdec != NULL; pdec = pdec->dec_pdecBase) {
     for (INDEX i = 0; i < pdec->dec_ctProperties; i++) {
       visit(pdec->dec_aepProperties[i]);
@@ -396,9 +400,9 @@ void CEntity::ReadProperties_t(CTStream &strm)
     strm >> ulKey;
     const ULONG ulType = ulKey & 0xFF;
     const ULONG ulID = ulKey >> 8;
-    CEntityProperty *pep = PropertyForTypeAndID(ulType, ulID);
+    CEntityProperty *pep = en_pecClass != NULL ? PropertyForTypeAndID(ulType, ulID) : NULL;
     BOOL bPlainIntoTrans = FALSE;
-    if (pep == NULL && ulType == CEntityProperty::EPT_STRING) {
+    if (pep == NULL && en_pecClass != NULL && ulType == CEntityProperty::EPT_STRING) {
       pep = PropertyForTypeAndID(CEntityProperty::EPT_STRINGTRANS, ulID);
       bPlainIntoTrans = pep != NULL;
     }
