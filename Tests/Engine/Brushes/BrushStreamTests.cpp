@@ -3,8 +3,10 @@
 #include <Engine/Base/ByteOrder.h>
 #include <Engine/Base/Console.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -232,6 +234,57 @@ TEST_F(BrushStreamTest, IndicesOutsideTheSectorAreRefused)
   }
   ReadBrush br;
   EXPECT_EQ(Read(br, patched(iPolygonEdges + 4, 0x80000003)), "");
+}
+
+// A zoning brush's convex sector of 3,000 faces builds a tree that is a chain 3,000 levels
+// deep; written with the brush, it is read back whole and answers as before.
+TEST_F(BrushStreamTest, AConvexSectorOfThousandsOfPolygonsKeepsItsTree)
+{
+  // a sphere of 60 meridians and 50 bands: trapezoids between parallels, triangles at the
+  // poles, each seen from inside counter-clockwise
+  const INDEX ctMeridians = 60, ctBands = 50;
+  const double dRadius = 100.0, dPi = 3.14159265358979323846;
+  auto Point = [&](INDEX iParallel, INDEX iMeridian) {
+    const double dLat = dPi * iParallel / ctBands, dLong = 2 * dPi * iMeridian / ctMeridians;
+    return DOUBLE3D(dRadius * sin(dLat) * cos(dLong), dRadius * cos(dLat), dRadius * sin(dLat) * sin(dLong));
+  };
+  CObject3D ob;
+  CObjectSector &osc = *ob.ob_aoscSectors.New(1);
+  CObjectMaterial &omt = *osc.osc_aomtMaterials.New(1);
+  omt.omt_astrTextures[0] = "";
+  for (INDEX iBand = 0; iBand < ctBands; iBand++) {
+    for (INDEX iMeridian = 0; iMeridian < ctMeridians; iMeridian++) {
+      std::vector<DOUBLE3D> av = {Point(iBand, iMeridian), Point(iBand, iMeridian + 1),
+                                  Point(iBand + 1, iMeridian + 1), Point(iBand + 1, iMeridian)};
+      if (iBand == 0) {
+        av.erase(av.begin());
+      } else if (iBand == ctBands - 1) {
+        av.erase(av.begin() + 3);
+      }
+      ASSERT_NE(osc.CreatePolygon((INDEX)av.size(), av.data(), omt, 0, TRUE), nullptr);
+    }
+  }
+  CEntity *pen = enttest::Create(m_wo, "Room");
+  CBrush3D *pbr = roomtest::AttachBrush(pen, FALSE, TRUE);
+  CBrushSector *pbsc = pbr->FromObject3D_t(ob);
+  ASSERT_NE(pbsc, nullptr);
+  ASSERT_EQ(pbsc->bsc_abpoPolygons.Count(), ctMeridians * ctBands);
+  const INDEX ctNodes = pbsc->bsc_pbspBSPTree->bt_abnNodes.Count();
+  ASSERT_EQ(ctNodes, 2 * ctMeridians * ctBands + 1);
+
+  ReadBrush br;
+  ASSERT_EQ(Read(br, Written(*pbr)), "");
+  CBrushSector &bsc = br.GetFirstMip()->bm_abscSectors[0];
+  EXPECT_TRUE(bsc.bsc_ulTempFlags & BSCTF_PRELOADEDBSP);
+  ASSERT_EQ(bsc.bsc_pbspBSPTree->bt_abnNodes.Count(), ctNodes);
+  const BSPTree<DOUBLE, 3> &bt = *bsc.bsc_pbspBSPTree;
+  EXPECT_EQ(bt.TestSphere(DOUBLE3D(0, 0, 0), 10.0), 1.0f);
+  EXPECT_EQ(bt.TestSphere(DOUBLE3D(0, 0, 0), 150.0), 0.0f);
+  EXPECT_EQ(bt.TestSphere(DOUBLE3D(0, 300, 0), 10.0), -1.0f);
+  double tMin, tMax;
+  bt.FindLineMinMax(DOUBLE3D(-200, 0, 0), DOUBLE3D(200, 0, 0), tMin, tMax);
+  EXPECT_NEAR(tMin, 0.25, 1e-3);
+  EXPECT_NEAR(tMax, 0.75, 1e-3);
 }
 
 // A stored portal-link entry marks its sector's links as loaded, even one that lists no portal.

@@ -470,26 +470,23 @@ static std::vector<UBYTE> StoredChain(INDEX ctSplits)
   return aub;
 }
 
-// A world's sector could hold any tree: one deeper than the bound would overrun the stack in
-// entity and portal linking, so it is refused as it is read; one at the bound is walked whole.
-TEST_F(BSP, StoredTreesDeeperThanTheBoundAreRefused)
+// A world's sector can hold a tree of any depth (a convex sector's own is a chain as long as
+// its polygons): a chain of 200,000 levels is read and walked whole, where walks recursing at
+// each level overran the stack.
+TEST_F(BSP, StoredChainsOfAnyDepthAreWalkedWhole)
 {
-  for (INDEX ctSplits : {INDEX(200000), INDEX(BSP_MAX_STORED_DEPTH + 1)}) {
-    const std::vector<UBYTE> aub = StoredChain(ctSplits);
-    CTMemoryStream strm((void *)aub.data(), (SLONG)aub.size());
-    DTree bt;
-    EXPECT_EQ(streamtest::Thrown([&] { bt.Read_t(strm); }), "Invalid BSP tree in stream") << ctSplits;
-    EXPECT_EQ(bt.bt_pbnRoot, nullptr);
-  }
-
-  const std::vector<UBYTE> aub = StoredChain(BSP_MAX_STORED_DEPTH);
+  const INDEX ctSplits = 200000;
+  const std::vector<UBYTE> aub = StoredChain(ctSplits);
   CTMemoryStream strm((void *)aub.data(), (SLONG)aub.size());
   DTree bt;
   bt.Read_t(strm);
-  ASSERT_EQ(bt.bt_abnNodes.Count(), 2 * BSP_MAX_STORED_DEPTH + 1);
-  // a sphere on the plane straddles every level
+  ASSERT_EQ(bt.bt_abnNodes.Count(), 2 * ctSplits + 1);
+  // a sphere on the plane straddles every level; a box too
   EXPECT_EQ(bt.TestSphere(DOUBLE3D(0, 0, 0), 0.5), 0.0f);
   EXPECT_EQ(bt.TestSphere(DOUBLE3D(0, -2, 0), 0.5), -1.0f);
+  EXPECT_EQ(bt.TestSphere(DOUBLE3D(0, 2, 0), 0.5), 1.0f);
+  EXPECT_EQ(bt.TestBox(DOUBLEobbox3D(DOUBLEaabbox3D(DOUBLE3D(-1, -1, -1), DOUBLE3D(1, 1, 1)))), 0.0f);
+  EXPECT_EQ(bt.TestBox(DOUBLEobbox3D(DOUBLEaabbox3D(DOUBLE3D(-1, 1, -1), DOUBLE3D(1, 3, 1)))), 1.0f);
   double tMin, tMax;
   bt.FindLineMinMax(DOUBLE3D(0, -1, 0), DOUBLE3D(0, 1, 0), tMin, tMax);
   EXPECT_EQ(tMin, 0.5);
