@@ -133,13 +133,12 @@ void alInitLibrary(void)
 void alEndLibrary(void)
 {
   if (!_bLibraryInitialized) return;
-  // Whatever the counts, decoders go first, then windows (later handles first: a window on a
-  // window is opened after it), then the files: no stream may outlive the one it reads.
+  // Decoders drop their reference first, then windows (later handles first: a window on a
+  // window is opened after it), then the files: no stream is deleted while another reads it.
   static const int order[3] = {KIND_DECODER, KIND_SUBFILE, KIND_FILE};
   for (int kind : order) {
     for (int h = 63; h >= 1; h--) {
       if (!InUse(h) || _astStreams[h].kind != kind) continue;
-      _astStreams[h].refcount = 1;
       RemStreamReference(h);
     }
   }
