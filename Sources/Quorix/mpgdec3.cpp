@@ -106,8 +106,6 @@ void ampegdecoder::readmain(grsistruct* gr)
       }
   }
   int n = l3::maindatabytes(f);
-  if (n > l3::RESSIZE - 8 - keep)
-    n = l3::RESSIZE - 8 - keep;
   memmove(resbuf, resbuf + resfill - keep, keep);
   getbytes(resbuf + keep, n);
   resfill = keep + n;

@@ -177,11 +177,8 @@ int sideinfobytes(const frame& f)
 
 int maindatabytes(const frame& f)
 {
-  if (f.freq <= 0)
-    return 0;
-  int n = (f.version == 0 ? 144000 : 72000) * f.kbps / f.freq + f.pad - 4 - sideinfobytes(f) -
-          (f.crc ? 2 : 0);
-  return n > 0 ? n : 0;
+  return (f.version == 0 ? 144000 : 72000) * f.kbps / f.freq + f.pad - 4 - sideinfobytes(f) -
+         (f.crc ? 2 : 0);
 }
 
 void readgrsi(bitreader& r, grsistruct& gr, int& offset, const bands& b, int isright)
