@@ -124,7 +124,7 @@ void ampegdecoder::readscalefac(grsistruct& gr, int* sf)
 void ampegdecoder::readhuffman(grsistruct& gr, float* xr)
 {
   l3::bitreader r{resbuf, resbitidx};
-  l3::readhuffman(r, gr, xr, l3linemap, 8 * l3::RESSIZE);
+  l3::readhuffman(r, gr, xr, l3linemap);
   resbitidx = r.idx;
 }
 

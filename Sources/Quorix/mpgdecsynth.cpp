@@ -65,15 +65,17 @@ short ampegdecoder::pcm16(float v)
   return (short)(i > 32767 ? 32767 : i < -32768 ? -32768 : i);
 }
 
-// The window in the layout of the filter's inner loop: entry 32r + c is 32768 times the
-// standard's window at 32 (c mod 16) + r, so row r holds the 16 taps of output sample r (the
-// tap of the slot of age q in column q, and again in column q + 16). The half- and
-// quarter-rate tables take every second or fourth row.
+// The window in the layout of the filter's inner loop: entry 32r + c is 8192 times the
+// window's curve at n = 32 (c mod 16) + r, negated when bit 1 of c is set, so row r holds the
+// 16 taps of output sample r (the tap of the slot of age q in column q, and again in column
+// q + 16). The curve is 4 D[n] of the standard's window D with the sign of its block of 64,
+// (-1)^(n / 64 + 1), taken off; bit 1 of c is the parity of n / 64, so each entry is
+// -32768 D[n]. The half- and quarter-rate tables take every second or fourth row.
 void ampegdecoder::initsynth()
 {
   for (int r = 0; r < 32; r++)
     for (int c = 0; c < 32; c++)
-      dwin[32 * r + c] = (float)(32768.0 * stdwindow(32 * (c % 16) + r));
+      dwin[32 * r + c] = (float)(-32768.0 * stdwindow(32 * (c % 16) + r));
   for (int r = 0; r < 16; r++)
     for (int c = 0; c < 32; c++)
       dwin2[32 * r + c] = dwin[32 * 2 * r + c];
@@ -131,9 +133,10 @@ void ampegdecoder::fdctb8(float *a, float *b, float *in) { fdctbn<8>(a, b, in); 
 // The samples of one slot from the half of the ring that holds them, its newest column at
 // `col`: the slot of age q lies in column (col + q) mod 16, and its tap in column q of the
 // window's row. Sample j takes row j of the half (row n - j past the middle) and the terms
-// of the 16 ages in order of age, so a sample does not depend on where the ring stands. Below
-// the middle the slots of odd age give the negated descending run, so their terms subtract;
-// in the middle only they count, negated; above it every term is negated.
+// of the 16 ages in order of age, so a sample does not depend on where the ring stands. The
+// window's entries are the negated taps. Below the middle the slots of odd age give the
+// negated descending run, so their terms add and the others subtract; in the middle only they
+// count; above it every term adds.
 template <int n>
 static inline void windowslot(const float *w, const float *half, int col, float *pcm)
 {
@@ -144,8 +147,8 @@ static inline void windowslot(const float *w, const float *half, int col, float 
     const float *wj = w + 32 * j;
     float sum = 0;
     for (int q = 0; q < 16; q += 2) {
-      sum += wj[q] * v[k[q]];
-      sum -= wj[q + 1] * v[k[q + 1]];
+      sum -= wj[q] * v[k[q]];
+      sum += wj[q + 1] * v[k[q + 1]];
     }
     pcm[j] = sum;
   }
@@ -153,14 +156,14 @@ static inline void windowslot(const float *w, const float *half, int col, float 
     const float *v = half + 16 * (n / 2);
     const float *wj = w + 32 * (n / 2);
     float sum = 0;
-    for (int q = 1; q < 16; q += 2) sum -= wj[q] * v[k[q]];
+    for (int q = 1; q < 16; q += 2) sum += wj[q] * v[k[q]];
     pcm[n / 2] = sum;
   }
   for (int j = n / 2 + 1; j < n; j++) {
     const float *v = half + 16 * (n - j);
     const float *wj = w + 32 * j;
     float sum = 0;
-    for (int q = 0; q < 16; q++) sum -= wj[q] * v[k[q]];
+    for (int q = 0; q < 16; q++) sum += wj[q] * v[k[q]];
     pcm[j] = sum;
   }
 }
@@ -173,10 +176,10 @@ int ampegdecoder::opensynth()
   if (chn == -2) {
     outchans = 2;
     dupmono = 1;
-    mixdown = srcchans == 2;
+    if (srcchans == 2) mixdown = 1;
     synchans = 1;
   } else if (srcchans == 1) {
-    dupmono = outchans == 2;
+    if (outchans == 2) dupmono = 1;
     synchans = 1;
   } else if (outchans == 1) {
     mixdown = 1;
