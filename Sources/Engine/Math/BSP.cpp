@@ -244,18 +244,6 @@ BSPNode<Type, iDimensions>::BSPNode(const BSPNode &bnOther)
 {
 }
 
-template<class Type, int iDimensions>
-void BSPNode<Type, iDimensions>::DeleteBSPNodeRecursively(void)
-{
-  if (bn_pbnFront != NULL) {
-    bn_pbnFront->DeleteBSPNodeRecursively();
-  }
-  if (bn_pbnBack != NULL) {
-    bn_pbnBack->DeleteBSPNodeRecursively();
-  }
-  delete this;
-}
-
 // Work a walk has still to do, kept off the program's stack: a tree read from a file can be a
 // chain as deep as its node count, and a sector's own tree one as deep as its polygons. The
 // first entries stay in place; only deep walks take heap memory. Last in, first out.
@@ -285,6 +273,24 @@ public:
     return ws_aeLocal[--ws_ctLocal];
   }
 };
+
+// Both subtrees, then the node itself; the nodes still to delete wait on the walk stack.
+template<class Type, int iDimensions>
+void BSPNode<Type, iDimensions>::DeleteBSPNodeRecursively(void)
+{
+  CBSPWalkStack<BSPNode *> wsNodes;
+  wsNodes.Push(this);
+  while (!wsNodes.IsEmpty()) {
+    BSPNode *pbn = wsNodes.Pop();
+    if (pbn->bn_pbnBack != NULL) {
+      wsNodes.Push(pbn->bn_pbnBack);
+    }
+    if (pbn->bn_pbnFront != NULL) {
+      wsNodes.Push(pbn->bn_pbnFront);
+    }
+    delete pbn;
+  }
+}
 
 // Descends without branching while the sphere lies on one side of the planes. Where it
 // straddles a plane both sides are asked, the front first, and the answer is 0 unless they
@@ -432,17 +438,34 @@ void BSPTree<Type, iDimensions>::Destroy(void)
   bt_pbnRoot = NULL;
 }
 
-// The first polygon splits: no search for a better one, so a tree follows the order its
-// polygons come in. Pieces of the splitter's own source polygon reach neither side.
+// One split of a polygon list: the first polygon's plane and tag, and the pieces in front of
+// and behind it, which become the node's two subtrees.
 template<class Type, int iDimensions>
-static BSPNode<Type, iDimensions> *CreateSubTree(CDynamicArray<BSPPolygon<Type, iDimensions>> &abpo)
+struct BSPSplitJob {
+  typedef BSPPolygon<Type, iDimensions> Polygon;
+  typedef BSPNode<Type, iDimensions> Node;
+  Plane<Type, iDimensions> sj_plSplit;
+  size_t sj_ulSplitTag = 0;
+  CDynamicArray<Polygon> sj_abpoFront, sj_abpoBack;
+  Node *sj_pbnFront = NULL, *sj_pbnBack = NULL;        // the subtrees once built
+  INDEX sj_iNext = 0;                                    // 0: build the front, 1: the back, 2: the node
+  BSPSplitJob *sj_pjParent = NULL;
+};
+
+// The first polygon splits: no search for a better one, so a tree follows the order its
+// polygons come in. Pieces of the splitter's own source polygon reach neither side. The list is
+// emptied.
+template<class Type, int iDimensions>
+static BSPSplitJob<Type, iDimensions> *SplitPolygonList(CDynamicArray<BSPPolygon<Type, iDimensions>> &abpo)
 {
   typedef BSPPolygon<Type, iDimensions> Polygon;
   ASSERT(abpo.Count() > 0);
-  const Plane<Type, iDimensions> plSplit = abpo[0];
-  const size_t ulSplitTag = abpo[0].bspp_ulPlaneTag;
+  BSPSplitJob<Type, iDimensions> *pj = new BSPSplitJob<Type, iDimensions>;
+  pj->sj_plSplit = abpo[0];
+  pj->sj_ulSplitTag = abpo[0].bspp_ulPlaneTag;
+  const Plane<Type, iDimensions> &plSplit = pj->sj_plSplit;
+  const size_t ulSplitTag = pj->sj_ulSplitTag;
 
-  CDynamicArray<Polygon> abpoFront, abpoBack;
   for (INDEX i = 0; i < abpo.Count(); i++) {
     Polygon &bpo = abpo[i];
     if (bpo.bspp_ulPlaneTag == ulSplitTag) {
@@ -453,7 +476,7 @@ static BSPNode<Type, iDimensions> *CreateSubTree(CDynamicArray<BSPPolygon<Type, 
       continue;
     }
     Polygon *apbo[2] = {&bpoFront, &bpoBack};
-    CDynamicArray<Polygon> *apabpo[2] = {&abpoFront, &abpoBack};
+    CDynamicArray<Polygon> *apabpo[2] = {&pj->sj_abpoFront, &pj->sj_abpoBack};
     for (int iSide = 0; iSide < 2; iSide++) {
       if (apbo[iSide]->bspp_aedEdges.Count() > 0) {
         Polygon &bpoPiece = *apabpo[iSide]->New(1);
@@ -464,11 +487,48 @@ static BSPNode<Type, iDimensions> *CreateSubTree(CDynamicArray<BSPPolygon<Type, 
     }
   }
   abpo.Clear();
+  return pj;
+}
 
+// The tree of a polygon list: the front subtree (an inside leaf when nothing lies in front),
+// then the back subtree (an outside leaf when nothing lies behind), then the split node. The
+// splits still open are chained to their parents on the heap, not on the program's stack: a
+// convex sector's tree is a chain as deep as its polygons.
+template<class Type, int iDimensions>
+static BSPNode<Type, iDimensions> *CreateSubTree(CDynamicArray<BSPPolygon<Type, iDimensions>> &abpo)
+{
+  typedef BSPSplitJob<Type, iDimensions> Job;
   typedef BSPNode<Type, iDimensions> Node;
-  Node *pbnFront = abpoFront.Count() == 0 ? new Node(BSPLOC_INSIDE) : CreateSubTree(abpoFront);
-  Node *pbnBack = abpoBack.Count() == 0 ? new Node(BSPLOC_OUTSIDE) : CreateSubTree(abpoBack);
-  return new Node(plSplit, ulSplitTag, *pbnFront, *pbnBack);
+  Job *pj = SplitPolygonList(abpo);
+  for (;;) {
+    Node *pbnBuilt;
+    if (pj->sj_iNext < 2) {
+      const BOOL bFront = pj->sj_iNext == 0;
+      CDynamicArray<BSPPolygon<Type, iDimensions>> &abpoSide = bFront ? pj->sj_abpoFront : pj->sj_abpoBack;
+      pj->sj_iNext++;
+      if (abpoSide.Count() > 0) {
+        Job *pjChild = SplitPolygonList(abpoSide);
+        pjChild->sj_pjParent = pj;
+        pj = pjChild;
+        continue;
+      }
+      pbnBuilt = new Node(bFront ? BSPLOC_INSIDE : BSPLOC_OUTSIDE);
+    } else {
+      pbnBuilt = new Node(pj->sj_plSplit, pj->sj_ulSplitTag, *pj->sj_pbnFront, *pj->sj_pbnBack);
+      Job *pjParent = pj->sj_pjParent;
+      delete pj;
+      if (pjParent == NULL) {
+        return pbnBuilt;
+      }
+      pj = pjParent;
+    }
+    // the subtree the job asked for last
+    if (pj->sj_iNext == 1) {
+      pj->sj_pbnFront = pbnBuilt;
+    } else {
+      pj->sj_pbnBack = pbnBuilt;
+    }
+  }
 }
 
 template<class Type, int iDimensions>
@@ -488,11 +548,26 @@ INDEX BSPTree<Type, iDimensions>::CountNodes(const BSPNode<Type, iDimensions> *p
   if (pbn == NULL) {
     return 0;
   }
-  return 1 + CountNodes(pbn->bn_pbnFront) + CountNodes(pbn->bn_pbnBack);
+  INDEX ctNodes = 0;
+  CBSPWalkStack<const BSPNode<Type, iDimensions> *> wsNodes;
+  wsNodes.Push(pbn);
+  while (!wsNodes.IsEmpty()) {
+    const BSPNode<Type, iDimensions> *pbnNode = wsNodes.Pop();
+    ctNodes++;
+    if (pbnNode->bn_pbnFront != NULL) {
+      wsNodes.Push(pbnNode->bn_pbnFront);
+    }
+    if (pbnNode->bn_pbnBack != NULL) {
+      wsNodes.Push(pbnNode->bn_pbnBack);
+    }
+  }
+  return ctNodes;
 }
 
 // Fills the array from the end: the front subtree, then the back subtree, then the node just
-// before them, so the root ends at 0 followed by its back and then its front subtree.
+// before them, so the root ends at 0 followed by its back and then its front subtree. Read
+// from the front that is the node, then its back subtree, then its front subtree, which is
+// the order the walk below takes from iFree - (nodes of the subtree) on.
 template<class Type, int iDimensions>
 BSPNode<Type, iDimensions> *BSPTree<Type, iDimensions>::MoveSubTreeToArray(BSPNode<Type, iDimensions> *pbn,
                                                                             INDEX &iFree)
@@ -500,13 +575,32 @@ BSPNode<Type, iDimensions> *BSPTree<Type, iDimensions>::MoveSubTreeToArray(BSPNo
   if (pbn == NULL) {
     return NULL;
   }
-  BSPNode<Type, iDimensions> *pbnFront = MoveSubTreeToArray(pbn->bn_pbnFront, iFree);
-  BSPNode<Type, iDimensions> *pbnBack = MoveSubTreeToArray(pbn->bn_pbnBack, iFree);
-  BSPNode<Type, iDimensions> &bnInArray = bt_abnNodes[--iFree];
-  bnInArray = *pbn;
-  bnInArray.bn_pbnFront = pbnFront;
-  bnInArray.bn_pbnBack = pbnBack;
-  return &bnInArray;
+  typedef BSPNode<Type, iDimensions> Node;
+  // a node still to place, and the link in the array that is to point at it
+  struct Pending {
+    Node *pn_pbn;
+    Node **pn_ppbnLink;
+  };
+  iFree -= CountNodes(pbn);
+  INDEX iNext = iFree;
+  Node *pbnResult = NULL;
+  CBSPWalkStack<Pending> wsNodes;
+  wsNodes.Push(Pending{pbn, &pbnResult});
+  while (!wsNodes.IsEmpty()) {
+    const Pending p = wsNodes.Pop();
+    Node &bnInArray = bt_abnNodes[iNext++];
+    bnInArray = *p.pn_pbn;
+    bnInArray.bn_pbnFront = NULL;
+    bnInArray.bn_pbnBack = NULL;
+    *p.pn_ppbnLink = &bnInArray;
+    if (p.pn_pbn->bn_pbnFront != NULL) {
+      wsNodes.Push(Pending{p.pn_pbn->bn_pbnFront, &bnInArray.bn_pbnFront});
+    }
+    if (p.pn_pbn->bn_pbnBack != NULL) {
+      wsNodes.Push(Pending{p.pn_pbn->bn_pbnBack, &bnInArray.bn_pbnBack});
+    }
+  }
+  return pbnResult;
 }
 
 template<class Type, int iDimensions>

@@ -2,8 +2,11 @@
 #include <Engine/Math/ObjectSector.h>
 #include "../Base/StreamTestSupport.h"
 
+#include <cmath>
 #include <functional>
 #include <vector>
+
+#include <pthread.h>
 
 typedef BSPPolygon<double, 3> DPolygon;
 typedef BSPEdge<double, 3> DEdge;
@@ -501,4 +504,64 @@ TEST_F(BSP, StoredChainsOfAnyDepthAreWalkedWhole)
   EXPECT_GT(bcAcross.bc_aedOutside.Count(), 0);
   DCutter bcOnPlane(abpo[1], *bt.bt_pbnRoot);
   EXPECT_EQ(bcOnPlane.bc_aedInside.Count() + bcOnPlane.bc_aedOutside.Count(), 0);
+}
+
+// A prism of ctSides faces round the y axis, between y = -1 and y = 1, with both caps, every
+// face turned inwards: a convex sector, whose tree is a chain as deep as its faces.
+static void AddPrism(CDynamicArray<DPolygon> &abpo, INDEX ctSides)
+{
+  const double dRadius = 1000.0;
+  const double dStep = 2.0 * M_PI / ctSides;
+  std::vector<DOUBLE3D> avFloor, avCeiling;
+  for (INDEX i = 0; i < ctSides; i++) {
+    avFloor.push_back(DOUBLE3D(dRadius * cos(i * dStep), -1, dRadius * sin(i * dStep)));
+    avCeiling.push_back(DOUBLE3D(dRadius * cos(i * dStep), 1, dRadius * sin(i * dStep)));
+  }
+  // corners in order round the normal: reversed when their turn points the other way
+  auto Add = [&](const DOUBLE3D &vNormal, double dDistance, std::vector<DOUBLE3D> av) {
+    if (((av[1] - av[0]) * (av[2] - av[1])) % vNormal < 0) {
+      av = std::vector<DOUBLE3D>(av.rbegin(), av.rend());
+    }
+    AddPolygon(abpo, vNormal, dDistance, av, abpo.Count() + 1);
+  };
+  for (INDEX i = 0; i < ctSides; i++) {
+    const INDEX j = (i + 1) % ctSides;
+    const double dMiddle = (i + 0.5) * dStep;
+    Add(DOUBLE3D(-cos(dMiddle), 0, -sin(dMiddle)), -dRadius * cos(dStep / 2),
+        {avFloor[i], avFloor[j], avCeiling[j], avCeiling[i]});
+  }
+  Add(DOUBLE3D(0, 1, 0), -1, avFloor);
+  Add(DOUBLE3D(0, -1, 0), -1, avCeiling);
+}
+
+// A convex sector of a thousand faces is built, its linked nodes counted, compacted and freed
+// with the work pending kept off the program's stack: here on a thread of 128 KB, which a call
+// a level overran.
+TEST_F(BSP, ChainsAThousandFacesDeepAreBuiltOnASmallStack)
+{
+  struct Build {
+    INDEX ctNodes = 0;
+    FLOAT fInside = 0, fOutside = 0;
+    static void *Run(void *pv)
+    {
+      Build &b = *(Build *)pv;
+      CDynamicArray<DPolygon> abpo;
+      AddPrism(abpo, 1000);
+      DTree bt(abpo);
+      b.ctNodes = bt.bt_abnNodes.Count();
+      b.fInside = bt.TestSphere(DOUBLE3D(0, 0, 0), 0.5);
+      b.fOutside = bt.TestSphere(DOUBLE3D(0, 0, 2000), 0.5);
+      return NULL;
+    }
+  } b;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 128 * 1024), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, &Build::Run, &b), 0);
+  pthread_join(thread, NULL);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(b.ctNodes, 2 * 1002 + 1);
+  EXPECT_EQ(b.fInside, +1.0f);
+  EXPECT_EQ(b.fOutside, -1.0f);
 }
