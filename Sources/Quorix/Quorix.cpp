@@ -133,14 +133,10 @@ void alInitLibrary(void)
 void alEndLibrary(void)
 {
   if (!_bLibraryInitialized) return;
-  // Decoders drop their reference first, then windows (later handles first: a window on a
-  // window is opened after it), then the files: no stream is deleted while another reads it.
-  static const int order[3] = {KIND_DECODER, KIND_SUBFILE, KIND_FILE};
-  for (int kind : order) {
-    for (int h = 63; h >= 1; h--) {
-      if (!InUse(h) || _astStreams[h].kind != kind) continue;
-      RemStreamReference(h);
-    }
+  // One reference each, as alClose: a stream another one reads is held by that one's slave
+  // reference too, so it goes only after its reader.
+  for (int h = 0; h < 64; h++) {
+    if (_astStreams[h].kind != KIND_FREE) alClose(h);
   }
   _bLibraryInitialized = 0;
 }
