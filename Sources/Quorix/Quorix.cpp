@@ -169,14 +169,7 @@ int alOpenSubFile(int hFile, int offset, int length)
 int alGetMPXHeader(int h, int *layer, int *version, int *freq, int *stereo, int *bitrate)
 {
   if (!IsSource(h)) return 0;
-  int l = 0, v = 0, f = 0, s = 0, r = 0;
-  int ok = ampegdecoder::getheader(*_astStreams[h].stream, l, v, f, s, r);
-  if (layer) *layer = l;
-  if (version) *version = v;
-  if (freq) *freq = f;
-  if (stereo) *stereo = s;
-  if (bitrate) *bitrate = r;
-  return ok;
+  return ampegdecoder::getheader(*_astStreams[h].stream, *layer, *version, *freq, *stereo, *bitrate);
 }
 
 int alOpenDecoder(int hStream)
