@@ -125,7 +125,7 @@ void ampegdecoder::refillbits()
   inbitidx -= 8 * drop;
   // a read that brings nothing ends the loop, whatever the end-of-data query says
   while (inbuffill < inbufsize) {
-    int got = source ? source->read(inbuf + inbuffill, inbufsize - inbuffill) : 0;
+    int got = source->read(inbuf + inbuffill, inbufsize - inbuffill);
     if (got <= 0) break;
     inbuffill += got;
     if (inbuffill >= 2048 || source->ioctl(2)) break;
