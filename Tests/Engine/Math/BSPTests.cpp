@@ -534,10 +534,10 @@ static void AddPrism(CDynamicArray<DPolygon> &abpo, INDEX ctSides)
   Add(DOUBLE3D(0, -1, 0), -1, avCeiling);
 }
 
-// A convex sector of a thousand faces is built, its linked nodes counted, compacted and freed
-// with the work pending kept off the program's stack: here on a thread of 128 KB, which a call
-// a level overran.
-TEST_F(BSP, ChainsAThousandFacesDeepAreBuiltOnASmallStack)
+// A convex sector of hundreds of faces is built, its linked nodes counted, compacted and freed
+// with the work pending kept off the program's stack: here on a thread of 64 KB, which a call a
+// level overran.
+TEST_F(BSP, ChainsHundredsOfFacesDeepAreBuiltOnASmallStack)
 {
   struct Build {
     INDEX ctNodes = 0;
@@ -546,7 +546,7 @@ TEST_F(BSP, ChainsAThousandFacesDeepAreBuiltOnASmallStack)
     {
       Build &b = *(Build *)pv;
       CDynamicArray<DPolygon> abpo;
-      AddPrism(abpo, 1000);
+      AddPrism(abpo, 600);
       DTree bt(abpo);
       b.ctNodes = bt.bt_abnNodes.Count();
       b.fInside = bt.TestSphere(DOUBLE3D(0, 0, 0), 0.5);
@@ -556,12 +556,12 @@ TEST_F(BSP, ChainsAThousandFacesDeepAreBuiltOnASmallStack)
   } b;
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, 128 * 1024), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
   pthread_t thread;
   ASSERT_EQ(pthread_create(&thread, &attr, &Build::Run, &b), 0);
   pthread_join(thread, NULL);
   pthread_attr_destroy(&attr);
-  EXPECT_EQ(b.ctNodes, 2 * 1002 + 1);
+  EXPECT_EQ(b.ctNodes, 2 * 602 + 1);
   EXPECT_EQ(b.fInside, +1.0f);
   EXPECT_EQ(b.fOutside, -1.0f);
 }
