@@ -74,9 +74,14 @@ static void SplitEventSpecification(const SType &spec, const char *&strType, con
   strVar = NewString(iVar == std::string::npos ? "" : str.substr(iVar, iVarEnd - iVar).c_str());
 }
 
+// A name without its line directives, and without the blank that stands in for one: it is
+// pasted into longer names ("STATE_", "EVENTCODE_").
 static const char *Bare(const SType &val)
 {
-  return NewString(WithoutDirectives(val.strString).c_str());
+  const std::string str = WithoutDirectives(val.strString);
+  const size_t iFirst = str.find_first_not_of(" \t\n");
+  const size_t iLast = str.find_last_not_of(" \t\n");
+  return NewString(iFirst == std::string::npos ? "" : str.substr(iFirst, iLast - iFirst + 1).c_str());
 }
 
 static SType InternalJump(const char *strID)
@@ -323,10 +328,12 @@ SType StatementAutowait(const SType &kw, const SType &timer, const SType &semico
   return result;
 }
 
-// The end of a waitevent or autocall: the awaited event goes on into the continuation.
+// The end of a waitevent or autocall: the awaited event goes on into the continuation. The
+// variable keeps its line directive, which may stand before a declarator; the type cannot
+// keep one inside "EVENTCODE_".
 static SType EventWaitEnd(const char *strType, const SType &var, const SType &semicolon)
 {
-  const char *strVar = (var.strString[0] == 0) ? "__e" : Bare(var);
+  const char *strVar = (var.strString[0] == 0) ? "__e" : var.strString;
   SType result =
       S(NewFormat("case EVENTCODE_%s: Jump(STATE_CURRENT,%s, FALSE, __eeInput); return TRUE;",
                   strType, _strAfterWaitID)) +

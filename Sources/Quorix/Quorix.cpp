@@ -133,15 +133,10 @@ void alInitLibrary(void)
 void alEndLibrary(void)
 {
   if (!_bLibraryInitialized) return;
-  // Whatever the counts, decoders go first, then windows (later handles first: a window on a
-  // window is opened after it), then the files: no stream may outlive the one it reads.
-  static const int order[3] = {KIND_DECODER, KIND_SUBFILE, KIND_FILE};
-  for (int kind : order) {
-    for (int h = 63; h >= 1; h--) {
-      if (!InUse(h) || _astStreams[h].kind != kind) continue;
-      _astStreams[h].refcount = 1;
-      RemStreamReference(h);
-    }
+  // One reference each, as alClose: a stream another one reads is held by that one's slave
+  // reference too, so it goes only after its reader.
+  for (int h = 0; h < 64; h++) {
+    if (_astStreams[h].kind != KIND_FREE) alClose(h);
   }
   _bLibraryInitialized = 0;
 }
@@ -174,14 +169,7 @@ int alOpenSubFile(int hFile, int offset, int length)
 int alGetMPXHeader(int h, int *layer, int *version, int *freq, int *stereo, int *bitrate)
 {
   if (!IsSource(h)) return 0;
-  int l = 0, v = 0, f = 0, s = 0, r = 0;
-  int ok = ampegdecoder::getheader(*_astStreams[h].stream, l, v, f, s, r);
-  if (layer) *layer = l;
-  if (version) *version = v;
-  if (freq) *freq = f;
-  if (stereo) *stereo = s;
-  if (bitrate) *bitrate = r;
-  return ok;
+  return ampegdecoder::getheader(*_astStreams[h].stream, *layer, *version, *freq, *stereo, *bitrate);
 }
 
 int alOpenDecoder(int hStream)

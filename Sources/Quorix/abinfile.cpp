@@ -72,7 +72,6 @@ int abinfile::rawwrite(const void *p, int n)
 
 int abinfile::rawseek(int p)
 {
-  if (p < 0) p = 0;
   winpos = p < winlen ? p : winlen;
   return winpos;
 }

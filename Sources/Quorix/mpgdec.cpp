@@ -125,7 +125,7 @@ void ampegdecoder::refillbits()
   inbitidx -= 8 * drop;
   // a read that brings nothing ends the loop, whatever the end-of-data query says
   while (inbuffill < inbufsize) {
-    int got = source ? source->read(inbuf + inbuffill, inbufsize - inbuffill) : 0;
+    int got = source->read(inbuf + inbuffill, inbufsize - inbuffill);
     if (got <= 0) break;
     inbuffill += got;
     if (inbuffill >= 2048 || source->ioctl(2)) break;
@@ -303,11 +303,7 @@ int ampegdecoder::open(binfile &src, int &freq, int &stereo, int bits16, int dow
   outsamplebytes = bits16 ? 2 : 4;
   opening = 1;
   streamend = 0;
-  if (!decode(pcmbuf)) {
-    opening = 0;
-    source = nullptr;
-    return -1;
-  }
+  if (!decode(pcmbuf)) return -1;
   opening = 0;
   freq = freqtab[stfreqidx] >> (stversion + downshift);
   stereo = outchans == 2;
@@ -361,7 +357,7 @@ int ampegdecoder::rawpeek(void *p, int len)
 
 int ampegdecoder::rawseek(int target)
 {
-  if (noseek || unitbytes <= 0) return 0;
+  if (noseek) return 0;
   long long total = (long long)unitbytes * unitcount;
   long long pp = target < 0 ? 0 : target;
   if (pp > total) pp = total;
@@ -381,7 +377,6 @@ int ampegdecoder::rawseek(int target)
   inbitidx = 0;
   inbuffill = 0;
   streamend = 0;
-  setreader(inbuf, &inbitidx, &inbuffill);
   if (stlayer == 2) seekinit3(d);
   if (!quickseek) {
     if (d == prerollunits + 1) resetsynth();
@@ -399,7 +394,6 @@ int ampegdecoder::rawseek(int target)
 int ampegdecoder::rawclose()
 {
   closemode();
-  source = nullptr;
   return 0;
 }
 

@@ -106,8 +106,6 @@ void ampegdecoder::readmain(grsistruct* gr)
       }
   }
   int n = l3::maindatabytes(f);
-  if (n > l3::RESSIZE - 8 - keep)
-    n = l3::RESSIZE - 8 - keep;
   memmove(resbuf, resbuf + resfill - keep, keep);
   getbytes(resbuf + keep, n);
   resfill = keep + n;
@@ -126,7 +124,7 @@ void ampegdecoder::readscalefac(grsistruct& gr, int* sf)
 void ampegdecoder::readhuffman(grsistruct& gr, float* xr)
 {
   l3::bitreader r{resbuf, resbitidx};
-  l3::readhuffman(r, gr, xr, l3linemap, 8 * l3::RESSIZE);
+  l3::readhuffman(r, gr, xr, l3linemap);
   resbitidx = r.idx;
 }
 

@@ -97,10 +97,9 @@ enum { RESSIZE = 4096 };
 // Scale factors into sf[39]; the reader is left after them.
 void readscalefac(bitreader& r, const grsistruct& gr, int* sf, const bands& b);
 
-// Huffman-decoded magnitudes with signs into xr[576] through the position maps.
-// `limit` is the highest bit index the reader may reach. Returns the count of decoded
-// positions; the rest are zero.
-int readhuffman(bitreader& r, const grsistruct& gr, float* xr, int (*map)[576], int limit);
+// Huffman-decoded magnitudes with signs into xr[576] through the position maps. Returns the
+// count of decoded positions; the rest are zero.
+int readhuffman(bitreader& r, const grsistruct& gr, float* xr, int (*map)[576]);
 
 void doscale(const grsistruct& gr, float* xr, const int* sf, const bands& b);
 

@@ -177,11 +177,8 @@ int sideinfobytes(const frame& f)
 
 int maindatabytes(const frame& f)
 {
-  if (f.freq <= 0)
-    return 0;
-  int n = (f.version == 0 ? 144000 : 72000) * f.kbps / f.freq + f.pad - 4 - sideinfobytes(f) -
-          (f.crc ? 2 : 0);
-  return n > 0 ? n : 0;
+  return (f.version == 0 ? 144000 : 72000) * f.kbps / f.freq + f.pad - 4 - sideinfobytes(f) -
+         (f.crc ? 2 : 0);
 }
 
 void readgrsi(bitreader& r, grsistruct& gr, int& offset, const bands& b, int isright)
@@ -349,15 +346,12 @@ static inline int huffdecode(unsigned long long w, int t, int& len)
   return (int)(e & 255);
 }
 
-int readhuffman(bitreader& r, const grsistruct& gr, float* xr, int (*map)[576], int limit)
+int readhuffman(bitreader& r, const grsistruct& gr, float* xr, int (*map)[576])
 {
   const int* m = map[gr.blocktype == 2 ? (gr.mixed ? 2 : 1) : 0];
   const unsigned char* base = r.base;
   int idx = r.idx;
   int i = 0;
-  // Big values never reach past what the reservoir can hold, even in a damaged stream;
-  // a pair takes at most 47 bits and the reader loads 8 bytes.
-  int safe = limit - 128;
   for (int reg = 0; reg < 3; reg++)
   {
     int end = gr.regionlimit[reg];
@@ -377,14 +371,6 @@ int readhuffman(bitreader& r, const grsistruct& gr, float* xr, int (*map)[576], 
     int skip = idx & 7;
     for (; i < end; i += 2)
     {
-      int at = (int)(ptr - base) * 8 - cnt + skip;
-      if (at > safe)
-      {
-        ptr = base + (safe >> 3);
-        buf = 0;
-        cnt = 0;
-        skip = safe & 7;
-      }
       unsigned long long more;
       memcpy(&more, ptr, 8);
       buf |= __builtin_bswap64(more) >> cnt;

@@ -1,9 +1,11 @@
 // Polyphase synthesis at full, half and quarter rate, with the stereo matrix, mono mix,
 // volume and subband equaliser applied to the subband samples first.
 //
-// The filter keeps, per channel, the DCT-II results of the last 16 slots; the 2N values of the
-// standard's V vector are those results with their period and sign symmetries, so the window
-// table folds the sign and the index of each term in (see initsynth).
+// Per channel the filter keeps the DCT-II results of the last 16 slots in the two halves of
+// its ring: each slot's descending run C[N/2] .. C[0] in one half and its ascending run
+// C[N/2] .. C[N - 1] in the other, 16 values apart, a column a slot. The standard's V vector
+// is those results with their period and sign symmetries, so one half holds, column by
+// column, every value an output sample needs, and the window table is laid out to match.
 
 #include "ampegdecoder.h"
 
@@ -23,10 +25,6 @@ float ampegdecoder::dwin4[256];
 float ampegdecoder::sectab[32];
 
 namespace {
-// For output sample j of a slot and the parity of the history slot q: which DCT result feeds
-// the term (index into the N results of slot q).
-int16_t termidx[3][2][32];
-
 // The synthesis window D[0..256] of the MPEG audio standard in units of 2^-16; the other half
 // follows by symmetry (see stdwindow). A closed-form cosine series comes within about 40 units
 // only, which shows as aliasing of several LSB in the output, so the table is given as is.
@@ -67,36 +65,23 @@ short ampegdecoder::pcm16(float v)
   return (short)(i > 32767 ? 32767 : i < -32768 ? -32768 : i);
 }
 
-// Window table of size N: entry [q][j] = 32768 * D[(32/N)(j + Nq)] times the sign of the
-// V term. termidx says which DCT result the term takes.
-static void buildwindow(float *w, int n, int16_t (*idx)[32])
-{
-  for (int par = 0; par < 2; par++) {
-    for (int j = 0; j < n; j++) {
-      // V[m] for the even slots is V[j], for the odd ones V[N + j]; V[m] = C[N/2 + m] folded
-      int m = n / 2 + j + (par ? n : 0);
-      int k, sign;
-      if (m < n) { k = m; sign = 1; }
-      else if (m == n) { k = 0; sign = 0; }
-      else if (m < 2 * n) { k = 2 * n - m; sign = -1; }
-      else { k = m - 2 * n; sign = -1; }
-      idx[par][j] = (int16_t)k;
-      for (int q = par; q < 16; q += 2) {
-        int t = (32 / n) * (j + n * q);
-        w[q * n + j] = (float)(32768.0 * stdwindow(t) * sign);
-      }
-    }
-  }
-}
-
+// The window in the layout of the filter's inner loop: entry 32r + c is 8192 times the
+// window's curve at n = 32 (c mod 16) + r, negated when bit 1 of c is set, so row r holds the
+// 16 taps of output sample r (the tap of the slot of age q in column q, and again in column
+// q + 16). The curve is 4 D[n] of the standard's window D with the sign of its block of 64,
+// (-1)^(n / 64 + 1), taken off; bit 1 of c is the parity of n / 64, so each entry is
+// -32768 D[n]. The half- and quarter-rate tables take every second or fourth row.
 void ampegdecoder::initsynth()
 {
-  memset(dwin, 0, sizeof(dwin));
-  memset(dwin2, 0, sizeof(dwin2));
-  memset(dwin4, 0, sizeof(dwin4));
-  buildwindow(dwin, 32, termidx[0]);
-  buildwindow(dwin2, 16, termidx[1]);
-  buildwindow(dwin4, 8, termidx[2]);
+  for (int r = 0; r < 32; r++)
+    for (int c = 0; c < 32; c++)
+      dwin[32 * r + c] = (float)(-32768.0 * stdwindow(32 * (c % 16) + r));
+  for (int r = 0; r < 16; r++)
+    for (int c = 0; c < 32; c++)
+      dwin2[32 * r + c] = dwin[32 * 2 * r + c];
+  for (int r = 0; r < 8; r++)
+    for (int c = 0; c < 32; c++)
+      dwin4[32 * r + c] = dwin[32 * 4 * r + c];
   sectab[0] = 0;
   for (int s = 0; s <= 4; s++)
     for (int k = 0; k < (1 << s); k++)
@@ -130,54 +115,71 @@ template <> struct dct2n<1>
   static inline void run(const float *x, float *out) { out[0] = x[0]; }
 };
 
-static void dct2(float *x, float *out, int n)
-{
-  if (n == 32) dct2n<32>::run(x, out);
-  else if (n == 16) dct2n<16>::run(x, out);
-  else dct2n<8>::run(x, out);
-}
-
-// The window of one slot: sample j is the sum over the 16 history slots q (in this order)
-// of w[q][j] times the DCT result termidx[q & 1][j] of slot q. That index runs up or down
-// over two halves of j, so each half is a plain loop over contiguous values.
+// The DCT of one slot into the two runs: a gets C[n/2], C[n/2 - 1], .., C[0] and b gets
+// C[n/2], C[n/2 + 1], .., C[n - 1], each 16 values apart.
 template <int n>
-static inline void windowslot(const float *w, const float *hist, int ringpos, float *pcm)
+static inline void fdctbn(float *a, float *b, float *in)
 {
-  constexpr int h = n / 2;
-  float acc[n];
-  for (int j = 0; j < n; j++) acc[j] = 0;
-  for (int q = 0; q < 16; q++) {
-    const float *v = hist + ((ringpos + q) & 15) * 32;
-    const float *wq = w + q * n;
-    if (!(q & 1)) {
-      for (int j = 0; j < h; j++) acc[j] += wq[j] * v[h + j];
-      acc[h] += wq[h] * v[0];
-      for (int j = h + 1; j < n; j++) acc[j] += wq[j] * v[3 * h - j];
-    } else {
-      for (int j = 0; j < h; j++) acc[j] += wq[j] * v[h - j];
-      for (int j = h; j < n; j++) acc[j] += wq[j] * v[j - h];
-    }
-  }
-  for (int j = 0; j < n; j++) pcm[j] = acc[j];
+  float c[n];
+  dct2n<n>::run(in, c);
+  for (int i = 0; i <= n / 2; i++) a[16 * i] = c[n / 2 - i];
+  for (int i = 0; i < n / 2; i++) b[16 * i] = c[n / 2 + i];
 }
 
-void ampegdecoder::fdctb32(float *a, float *, float *in) { dct2(in, a, 32); }
-void ampegdecoder::fdctb16(float *a, float *, float *in) { dct2(in, a, 16); }
-void ampegdecoder::fdctb8(float *a, float *, float *in) { dct2(in, a, 8); }
+void ampegdecoder::fdctb32(float *a, float *b, float *in) { fdctbn<32>(a, b, in); }
+void ampegdecoder::fdctb16(float *a, float *b, float *in) { fdctbn<16>(a, b, in); }
+void ampegdecoder::fdctb8(float *a, float *b, float *in) { fdctbn<8>(a, b, in); }
+
+// The samples of one slot from the half of the ring that holds them, its newest column at
+// `col`: the slot of age q lies in column (col + q) mod 16, and its tap in column q of the
+// window's row. Sample j takes row j of the half (row n - j past the middle) and the terms
+// of the 16 ages in order of age, so a sample does not depend on where the ring stands. The
+// window's entries are the negated taps. Below the middle the slots of odd age give the
+// negated descending run, so their terms add and the others subtract; in the middle only they
+// count; above it every term adds.
+template <int n>
+static inline void windowslot(const float *w, const float *half, int col, float *pcm)
+{
+  int k[16];
+  for (int q = 0; q < 16; q++) k[q] = (col + q) & 15;
+  for (int j = 0; j < n / 2; j++) {
+    const float *v = half + 16 * j;
+    const float *wj = w + 32 * j;
+    float sum = 0;
+    for (int q = 0; q < 16; q += 2) {
+      sum -= wj[q] * v[k[q]];
+      sum += wj[q + 1] * v[k[q + 1]];
+    }
+    pcm[j] = sum;
+  }
+  {
+    const float *v = half + 16 * (n / 2);
+    const float *wj = w + 32 * (n / 2);
+    float sum = 0;
+    for (int q = 1; q < 16; q += 2) sum += wj[q] * v[k[q]];
+    pcm[n / 2] = sum;
+  }
+  for (int j = n / 2 + 1; j < n; j++) {
+    const float *v = half + 16 * (n - j);
+    const float *wj = w + 32 * j;
+    float sum = 0;
+    for (int q = 0; q < 16; q++) sum += wj[q] * v[k[q]];
+    pcm[j] = sum;
+  }
+}
 
 int ampegdecoder::opensynth()
 {
   resetsynth();
   int chn = outchans;
-  mixdown = dupmono = 0;
   if (chn == 0) outchans = chn = srcchans;
   if (chn == -2) {
     outchans = 2;
     dupmono = 1;
-    mixdown = srcchans == 2;
+    if (srcchans == 2) mixdown = 1;
     synchans = 1;
   } else if (srcchans == 1) {
-    dupmono = outchans == 2;
+    if (outchans == 2) dupmono = 1;
     synchans = 1;
   } else if (outchans == 1) {
     mixdown = 1;
@@ -277,13 +279,23 @@ void ampegdecoder::synth(void *out, float (*ch0)[32], float (*ch1)[32])
 
     float pcm[2][32];
     for (int c = 0; c < synchans; c++) {
-      // history: 16 slots of n results each, newest at ringpos
-      float *hist = (float *)ring[c];
-      float *cur = hist + ringpos * 32;
-      dct2(c ? R : L, cur, n);
-      if (n == 32) windowslot<32>(w, hist, ringpos, pcm[c]);
-      else if (n == 16) windowslot<16>(w, hist, ringpos, pcm[c]);
-      else windowslot<8>(w, hist, ringpos, pcm[c]);
+      // an even ringpos puts the descending run into the first half at ringpos and the
+      // ascending one into the second at ringpos + 1; an odd one the other way round. The
+      // slot of each age then lies in the second half (even) or the first (odd), its
+      // runs alternating with the age.
+      float *half0 = ring[c][0], *half1 = ring[c][1];
+      float *in = c ? R : L;
+      const bool even = !(ringpos & 1);
+      float *a = even ? half0 + ringpos : half1 + ((ringpos + 1) & 15);
+      float *b = even ? half1 + ringpos + 1 : half0 + ringpos;
+      if (n == 32) fdctb32(a, b, in);
+      else if (n == 16) fdctb16(a, b, in);
+      else fdctb8(a, b, in);
+      const float *half = even ? half1 : half0;
+      const int col = even ? ringpos + 1 : ringpos;
+      if (n == 32) windowslot<32>(w, half, col, pcm[c]);
+      else if (n == 16) windowslot<16>(w, half, col, pcm[c]);
+      else windowslot<8>(w, half, col, pcm[c]);
     }
     ringpos = (ringpos + 15) & 15;
     if (!o) continue;

@@ -95,8 +95,7 @@ int sbinfile::rawwrite(const void *p, int n)
 int sbinfile::rawseek(int p)
 {
   if (fd < 0) return 0;
-  off_t r = lseek(fd, p, SEEK_SET);
-  return r < 0 ? pos : (int)r;
+  return (int)lseek(fd, p, SEEK_SET);
 }
 
 int sbinfile::rawioctl(int cmd, void *p, int val)

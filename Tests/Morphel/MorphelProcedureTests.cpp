@@ -292,6 +292,48 @@ ASSERT(__eeInput.ee_slEvent==EVENTCODE_EInternal);
   EXPECT_EQ(dir.CompileCheck("Flow.cpp"), "");
 }
 
+// A name that begins a source line carries that line's directive. Targets and the awaited
+// event's type go without it (inside "STATE_..." and "EVENTCODE_..." it would not compile);
+// the awaited event's variable keeps it before its declarator.
+TEST(MorphelProcedures, NamesThatBeginALineKeepTheirDirectiveOnlyWhereItCompiles)
+{
+  MorphelDir dir;
+  TranslateSources(dir, {"EngineEvents.es", "Machine.es"});
+  dir.Translate("Lines.es",
+                "301\n"
+                "%{\n#include <EntityStub.h>\n#include <MachineLog.h>\n%}\n"   // lines 2-5
+                "uses \"EngineEvents\";\nuses \"Machine\";\n"                 // 6-7
+                "event EGo {};\n"                                               // 8
+                "class CLines : CMachine {\nname \"Lines\";\nthumbnail \"\";\n"    // 9-11
+                "properties:\ncomponents:\nfunctions:\nprocedures:\n"          // 12-15
+                "  Main(EVoid) : CMachine::Main {\n"                             // 16
+                "    waitevent()\n"                                              // 17
+                "      EGo\n"                                                    // 18
+                "      eGo;\n"                                                   // 19
+                "    autocall\n"                                                 // 20
+                "      Sub() EReturn\n"                                          // 21
+                "      er;\n"                                                    // 22
+                "    jump\n"                                                     // 23
+                "      CMachine::Idle();\n"                                      // 24
+                "  }\n"
+                "  Sub() : CMachine::Idle { return; }\n"
+                "};\n");
+  auto Line = [&](int i) { return "\n#line " + std::to_string(i) + " \"" + dir.Path("Lines.es") + "\"\n"; };
+  const std::string strImpl = dir.Read("Lines.cpp");
+  for (const std::string &strText : {
+           std::string("case EVENTCODE_EGo: Jump(STATE_CURRENT,"),
+           "const EGo&" + Line(19) + "eGo= (EGo&)__eeInput;\n",
+           std::string("Call(STATE_CURRENT, STATE_CLines_Sub, TRUE, EVoid());return TRUE;"),
+           std::string("case EVENTCODE_EReturn: Jump(STATE_CURRENT,"),
+           "const EReturn&" + Line(22) + "er= (EReturn&)__eeInput;\n",
+           std::string("Jump(STATE_CURRENT, STATE_CMachine_Idle, FALSE, EVoid());return TRUE;")}) {
+    EXPECT_NE(strImpl.find(strText), std::string::npos) << strText << "\n" << strImpl;
+  }
+  EXPECT_EQ(dir.CompileCheck("Lines.cpp"), "");
+  dir.Translate("Lines.es", dir.Read("Lines.es"), "-line");
+  EXPECT_EQ(dir.CompileCheck("Lines.cpp"), "");
+}
+
 TEST(MorphelProcedures, StatementEdges)
 {
   struct Case {

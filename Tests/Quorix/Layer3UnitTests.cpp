@@ -108,7 +108,7 @@ TEST_F(Layer3, FastHuffmanMatchesTheTreeWalkForEveryTable)
       l3::grsistruct gr = longgranule(t, 2 * (40 + 30 * trial), 0, 32);
       float xr[576];
       l3::bitreader r{buf.data(), 5};
-      l3::readhuffman(r, gr, xr, identity, 4096 * 8);
+      l3::readhuffman(r, gr, xr, identity);
 
       int idx = 5;
       int lin = l3::htablinbits[t];
@@ -164,7 +164,7 @@ TEST_F(Layer3, QuadruplesStopAtTheGranuleEndAndDropAnOverrun)
     l3::grsistruct gr = longgranule(0, 0, part3end, quad);
     float xr[576];
     l3::bitreader r{buf.data(), 0};
-    l3::readhuffman(r, gr, xr, identity, 4096 * 8);
+    l3::readhuffman(r, gr, xr, identity);
     for (int k = 0; k < 576; k++)
       ASSERT_EQ(xr[k], want[k]) << "table " << quad << " line " << k;
   }
@@ -206,7 +206,7 @@ TEST_F(Layer3, OutOfRangeSideInformationStaysInsideTheArrays)
       map[m][i] = i;
   std::vector<float> xr(576 + 8, 12345.0f);  // guard values behind the lines
   l3::bitreader rr{res.data(), 0};
-  l3::readhuffman(rr, gr, xr.data(), map, 4096 * 8);
+  l3::readhuffman(rr, gr, xr.data(), map);
   EXPECT_LE(rr.idx, 4096 * 8);
   for (int i = 576; i < 584; i++)
     EXPECT_EQ(xr[i], 12345.0f);
@@ -220,7 +220,7 @@ TEST_F(Layer3, OutOfRangeSideInformationStaysInsideTheArrays)
   l3::bitreader rz{zero.data(), 0};
   // Table 33 with all-zero bits: every quadruple is (1,1,1,1) with positive signs.
   gr.quadtable = 33;
-  l3::readhuffman(rz, gr, xr.data(), map, 4096 * 8);
+  l3::readhuffman(rz, gr, xr.data(), map);
   EXPECT_EQ(xr[574], 1.0f);
   EXPECT_EQ(xr[575], 1.0f);
   for (int i = 576; i < 584; i++)

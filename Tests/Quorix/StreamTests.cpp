@@ -150,6 +150,15 @@ TEST_F(StreamFiles, BitReadsInBothOrders)
     EXPECT_EQ(f.ioctl(0), (c.skip + c.n) / 8);
   }
 
+  // a read that runs past the end takes pad bits for what is missing and does not step back:
+  // the last byte's bits are not read a second time
+  f.rsyncbyte();
+  f.ioctl(23, nullptr, 0);
+  f.seek(2);
+  EXPECT_EQ(f.getbits(12), 0x0FF);
+  EXPECT_EQ(f.getbits(4), 0);
+  EXPECT_EQ(f.ioctl(0), 3);
+
   // the same bits from a stream that cannot seek
   sbinfile s;
   ASSERT_EQ(s.open(dir.File("a").c_str(), 0), 0);

@@ -55,9 +55,15 @@ void CTString::ReadFromText_t(CTStream &strmStream, const CTString &strKeyword)
   *this = strLine;
 }
 
-// Everything from the position to the end; bOnlyText drops the carriage returns.
+// Everything from the position to the end; bDropCR drops the carriage returns. A file the
+// buffer cannot hold is refused before it sizes the buffer: past 2 GiB its size as an SLONG
+// is negative or wrapped round.
 static void ReadRest_t(CTStream &strm, CTString &str, BOOL bDropCR)
 {
+  CTFileStream *pstrmFile = dynamic_cast<CTFileStream *>(&strm);
+  if (pstrmFile != NULL) {
+    STREAM_CheckFileSize_t(*pstrmFile, 0x7FFFFFFE);
+  }
   SLONG slSize = strm.GetStreamSize() - strm.GetPos_t();
   char *strBuffer = (char *)AllocMemory(slSize + 1);
   try {

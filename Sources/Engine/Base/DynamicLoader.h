@@ -16,6 +16,6 @@ public:
 
   virtual ~CDynamicLoader(void) {}                                      // closes the library
   virtual void *FindSymbol(const char *strSymbol) = 0;                  // the symbol, or NULL
-  virtual BOOL IsDefinedHere(void *pvSymbol) = 0;                       // the library itself holds it, not a dependency
   virtual const char *GetError(void) = 0;                               // last error text, or NULL
+  virtual BOOL IsDefinedHere(void *pvSymbol) = 0;                       // the library itself holds it, not a dependency
 };

@@ -123,9 +123,7 @@ void CTFileReplacement::CreateTemp_t(const CTFileName &fnmTarget)
   strm_strName = fnmTarget + ".tmp";
   fr_strTarget = fnmFull;
   fr_strTemp = strTemp;
-  if (_plhOpenedStreams != NULL) {
-    _plhOpenedStreams->AddTail(strm_lnOpened);
-  }
+  _plhOpenedStreams->AddTail(strm_lnOpened);
 }
 
 void CTFileReplacement::Commit_t(void)

@@ -20,7 +20,6 @@ BOOL CListNode::IsValid(void) const
 
 void CListNode::Remove(void)
 {
-  ASSERT(IsLinked());
   ln_Succ->ln_Pred = ln_Pred;
   ln_Pred->ln_Succ = ln_Succ;
   ln_Succ = NULL;
@@ -29,7 +28,6 @@ void CListNode::Remove(void)
 
 void CListNode::AddAfter(CListNode &lnToAdd)
 {
-  ASSERT(!lnToAdd.IsLinked());
   CListNode *plnNext = ln_Succ;
   lnToAdd.ln_Succ = plnNext;
   lnToAdd.ln_Pred = this;
@@ -39,7 +37,6 @@ void CListNode::AddAfter(CListNode &lnToAdd)
 
 void CListNode::AddBefore(CListNode &lnToAdd)
 {
-  ASSERT(!lnToAdd.IsLinked());
   CListNode *plnPrev = ln_Pred;
   lnToAdd.ln_Succ = this;
   lnToAdd.ln_Pred = plnPrev;
@@ -81,7 +78,6 @@ void CListHead::AddTail(CListNode &lnNew)
 
 CListNode &CListHead::RemHead(void)
 {
-  ASSERT(!IsEmpty());
   CListNode &ln = *lh_Head;
   ln.Remove();
   return ln;
@@ -89,7 +85,6 @@ CListNode &CListHead::RemHead(void)
 
 CListNode &CListHead::RemTail(void)
 {
-  ASSERT(!IsEmpty());
   CListNode &ln = *lh_Tail;
   ln.Remove();
   return ln;

@@ -469,9 +469,7 @@ void CTFileStream::Open_t(const CTFileName &fnFileName, enum CTStream::OpenMode 
     Throw_t(TRANS("Cannot open file `%s' (%s)"), (const char *)strShown.str_String, strerror(iError));
   }
   strm_strName = fnmFullFileName;
-  if (_plhOpenedStreams != NULL) {
-    _plhOpenedStreams->AddTail(strm_lnOpened);
-  }
+  _plhOpenedStreams->AddTail(strm_lnOpened);
 }
 
 void CTFileStream::Create_t(const CTFileName &fnFileName, enum CTStream::CreateMode cm)
@@ -505,9 +503,7 @@ void CTFileStream::Create_t(const CTFileName &fnFileName, enum CTStream::CreateM
   }
   strm_strName = fnFileName;
   fs_bReadOnly = FALSE;
-  if (_plhOpenedStreams != NULL) {
-    _plhOpenedStreams->AddTail(strm_lnOpened);
-  }
+  _plhOpenedStreams->AddTail(strm_lnOpened);
 }
 
 void CTFileStream::Close(void)
@@ -719,9 +715,7 @@ void CTMemoryStream::Construct(ULONG ulCapacity)
   ms_bReadable = TRUE;
   ms_bWriteable = TRUE;
   strm_strName = _strMemoryStreamName;
-  if (_plhOpenedStreams != NULL) {
-    _plhOpenedStreams->AddTail(strm_lnOpened);
-  }
+  _plhOpenedStreams->AddTail(strm_lnOpened);
 }
 
 CTMemoryStream::CTMemoryStream(void)

@@ -111,8 +111,6 @@ public:
   CTStream &operator>>(SBYTE &sb)  { Read_t(&sb, sizeof(sb)); return *this; }
   CTStream &operator>>(UBYTE &ub)  { Read_t(&ub, sizeof(ub)); return *this; }
   CTStream &operator>>(char &ch)   { Read_t(&ch, sizeof(ch)); return *this; }
-  CTStream &operator>>(SQUAD &sq)  { Read_t(&sq, sizeof(sq)); return *this; }
-  CTStream &operator>>(UQUAD &uq)  { Read_t(&uq, sizeof(uq)); return *this; }
   CTStream &operator>>(FLOAT &f)   { Read_t(&f, sizeof(f)); return *this; }
   CTStream &operator>>(DOUBLE &d)  { Read_t(&d, sizeof(d)); return *this; }
   CTStream &operator<<(const SLONG &sl) { Write_t(&sl, sizeof(sl)); return *this; }
@@ -122,8 +120,6 @@ public:
   CTStream &operator<<(const SBYTE &sb) { Write_t(&sb, sizeof(sb)); return *this; }
   CTStream &operator<<(const UBYTE &ub) { Write_t(&ub, sizeof(ub)); return *this; }
   CTStream &operator<<(const char &ch)  { Write_t(&ch, sizeof(ch)); return *this; }
-  CTStream &operator<<(const SQUAD &sq) { Write_t(&sq, sizeof(sq)); return *this; }
-  CTStream &operator<<(const UQUAD &uq) { Write_t(&uq, sizeof(uq)); return *this; }
   CTStream &operator<<(const FLOAT &f)  { Write_t(&f, sizeof(f)); return *this; }
   CTStream &operator<<(const DOUBLE &d) { Write_t(&d, sizeof(d)); return *this; }
 

@@ -244,30 +244,76 @@ BSPNode<Type, iDimensions>::BSPNode(const BSPNode &bnOther)
 {
 }
 
+// Work a walk has still to do, kept off the program's stack: a tree read from a file can be a
+// chain as deep as its node count, and a sector's own tree one as deep as its polygons. The
+// first entries stay in place; only deep walks take heap memory. Last in, first out.
+template<class Entry>
+class CBSPWalkStack {
+public:
+  enum { LOCAL = 32 };
+  Entry ws_aeLocal[LOCAL];
+  INDEX ws_ctLocal = 0;
+  CStaticStackArray<Entry> ws_aeMore;                    // filled only while the local entries are
+
+  CBSPWalkStack(void) { ws_aeMore.SetAllocationStep(4096); }
+  BOOL IsEmpty(void) const { return ws_ctLocal == 0; }
+  void Push(const Entry &e)
+  {
+    if (ws_ctLocal < LOCAL) {
+      ws_aeLocal[ws_ctLocal++] = e;
+    } else {
+      ws_aeMore.Push() = e;
+    }
+  }
+  Entry Pop(void)
+  {
+    if (ws_aeMore.Count() > 0) {
+      return ws_aeMore.Pop();
+    }
+    return ws_aeLocal[--ws_ctLocal];
+  }
+};
+
+// Both subtrees, then the node itself; the nodes still to delete wait on the walk stack.
 template<class Type, int iDimensions>
 void BSPNode<Type, iDimensions>::DeleteBSPNodeRecursively(void)
 {
-  if (bn_pbnFront != NULL) {
-    bn_pbnFront->DeleteBSPNodeRecursively();
+  CBSPWalkStack<BSPNode *> wsNodes;
+  wsNodes.Push(this);
+  while (!wsNodes.IsEmpty()) {
+    BSPNode *pbn = wsNodes.Pop();
+    if (pbn->bn_pbnBack != NULL) {
+      wsNodes.Push(pbn->bn_pbnBack);
+    }
+    if (pbn->bn_pbnFront != NULL) {
+      wsNodes.Push(pbn->bn_pbnFront);
+    }
+    delete pbn;
   }
-  if (bn_pbnBack != NULL) {
-    bn_pbnBack->DeleteBSPNodeRecursively();
-  }
-  delete this;
 }
 
-// Descends without recursion while the sphere lies on one side of the planes; only where it
-// straddles a plane are both sides asked. Touching a plane counts as straddling it.
+// Descends without branching while the sphere lies on one side of the planes. Where it
+// straddles a plane both sides are asked, the front first, and the answer is 0 unless they
+// agree: so the whole answer is the value every leaf reached agrees on, and 0 from the first
+// leaf that differs. Touching a plane counts as straddling it.
 template<class Type, int iDimensions>
 static FLOAT TestWithRadius(const BSPNode<Type, iDimensions> *pbn, const Vector<Type, iDimensions> &vCenter,
                             Type (*pRadius)(const BSPNode<Type, iDimensions> &, const void *), const void *pvShape)
 {
+  CBSPWalkStack<const BSPNode<Type, iDimensions> *> wsBacks;
+  FLOAT fFound = 0.0f;
   for (;;) {
-    if (pbn->bn_bnlLocation == BSPLOC_INSIDE) {
-      return +1.0f;
-    }
-    if (pbn->bn_bnlLocation == BSPLOC_OUTSIDE) {
-      return -1.0f;
+    if (pbn->bn_bnlLocation == BSPLOC_INSIDE || pbn->bn_bnlLocation == BSPLOC_OUTSIDE) {
+      const FLOAT fLeaf = pbn->bn_bnlLocation == BSPLOC_INSIDE ? +1.0f : -1.0f;
+      if (fFound != 0.0f && fLeaf != fFound) {
+        return 0.0f;
+      }
+      fFound = fLeaf;
+      if (wsBacks.IsEmpty()) {
+        return fFound;
+      }
+      pbn = wsBacks.Pop();
+      continue;
     }
     const Type tDistance = pbn->PointDistance(vCenter);
     const Type tRadius = pRadius(*pbn, pvShape);
@@ -276,12 +322,8 @@ static FLOAT TestWithRadius(const BSPNode<Type, iDimensions> *pbn, const Vector<
     } else if (tDistance < -tRadius) {
       pbn = pbn->bn_pbnBack;
     } else {
-      const FLOAT fFront = TestWithRadius(pbn->bn_pbnFront, vCenter, pRadius, pvShape);
-      if (fFront == 0.0f) {
-        return 0.0f;
-      }
-      const FLOAT fBack = TestWithRadius(pbn->bn_pbnBack, vCenter, pRadius, pvShape);
-      return fFront == fBack ? fFront : 0.0f;
+      wsBacks.Push(pbn->bn_pbnBack);
+      pbn = pbn->bn_pbnFront;
     }
   }
 }
@@ -317,36 +359,49 @@ FLOAT BSPNode<Type, iDimensions>::TestBox(const OBBox<Type> &box) const
   return TestWithRadius<Type, iDimensions>(this, box.box_vO, BoxRadius<Type, iDimensions>, &box);
 }
 
+// A part of the segment waiting for its side of a plane.
+template<class Type, int iDimensions>
+struct BSPLinePart {
+  const BSPNode<Type, iDimensions> *lp_pbn;
+  Vector<Type, iDimensions> lp_vA, lp_vB;
+  Type lp_t0, lp_t1;
+};
+
+// Where the segment crosses a plane, the part on pA's side is followed first; the other part
+// waits on a stack.
 template<class Type, int iDimensions>
 void BSPNode<Type, iDimensions>::FindLineMinMax(BSPLine<Type, iDimensions> &bl, const VectorType &v0,
                                                 const VectorType &v1, Type t0, Type t1) const
 {
-  const BSPNode *pbn = this;
-  VectorType vA = v0, vB = v1;
+  CBSPWalkStack<BSPLinePart<Type, iDimensions>> wsParts;
+  BSPLinePart<Type, iDimensions> lp = {this, v0, v1, t0, t1};
   for (;;) {
-    if (pbn->bn_bnlLocation == BSPLOC_OUTSIDE) {
-      return;
+    const BSPNode *pbn = lp.lp_pbn;
+    if (pbn->bn_bnlLocation != BSPLOC_SPLIT) {
+      if (pbn->bn_bnlLocation == BSPLOC_INSIDE) {
+        bl.bl_tMin = std::min(bl.bl_tMin, lp.lp_t0);
+        bl.bl_tMax = std::max(bl.bl_tMax, lp.lp_t1);
+      }
+      if (wsParts.IsEmpty()) {
+        return;
+      }
+      lp = wsParts.Pop();
+      continue;
     }
-    if (pbn->bn_bnlLocation == BSPLOC_INSIDE) {
-      bl.bl_tMin = std::min(bl.bl_tMin, t0);
-      bl.bl_tMax = std::max(bl.bl_tMax, t1);
-      return;
-    }
-    const Type tDA = pbn->PointDistance(vA);
-    const Type tDB = pbn->PointDistance(vB);
+    const Type tDA = pbn->PointDistance(lp.lp_vA);
+    const Type tDB = pbn->PointDistance(lp.lp_vB);
     if (tDA >= 0 && tDB >= 0) {
-      pbn = pbn->bn_pbnFront;
+      lp.lp_pbn = pbn->bn_pbnFront;
     } else if (tDA < 0 && tDB < 0) {
-      pbn = pbn->bn_pbnBack;
+      lp.lp_pbn = pbn->bn_pbnBack;
     } else {
       const Type t = tDA / (tDA - tDB);
-      const VectorType vM = vA + (vB - vA) * t;
-      const Type tM = t0 + (t1 - t0) * t;
+      const VectorType vM = lp.lp_vA + (lp.lp_vB - lp.lp_vA) * t;
+      const Type tM = lp.lp_t0 + (lp.lp_t1 - lp.lp_t0) * t;
       const BSPNode *pbnSideA = tDA >= 0 ? pbn->bn_pbnFront : pbn->bn_pbnBack;
       const BSPNode *pbnSideB = tDA >= 0 ? pbn->bn_pbnBack : pbn->bn_pbnFront;
-      pbnSideA->FindLineMinMax(bl, vA, vM, t0, tM);
-      pbnSideB->FindLineMinMax(bl, vM, vB, tM, t1);
-      return;
+      wsParts.Push({pbnSideB, vM, lp.lp_vB, tM, lp.lp_t1});
+      lp = {pbnSideA, lp.lp_vA, vM, lp.lp_t0, tM};
     }
   }
 }
@@ -383,17 +438,34 @@ void BSPTree<Type, iDimensions>::Destroy(void)
   bt_pbnRoot = NULL;
 }
 
-// The first polygon splits: no search for a better one, so a tree follows the order its
-// polygons come in. Pieces of the splitter's own source polygon reach neither side.
+// One split of a polygon list: the first polygon's plane and tag, and the pieces in front of
+// and behind it, which become the node's two subtrees.
 template<class Type, int iDimensions>
-static BSPNode<Type, iDimensions> *CreateSubTree(CDynamicArray<BSPPolygon<Type, iDimensions>> &abpo)
+struct BSPSplitJob {
+  typedef BSPPolygon<Type, iDimensions> Polygon;
+  typedef BSPNode<Type, iDimensions> Node;
+  Plane<Type, iDimensions> sj_plSplit;
+  size_t sj_ulSplitTag = 0;
+  CDynamicArray<Polygon> sj_abpoFront, sj_abpoBack;
+  Node *sj_pbnFront = NULL, *sj_pbnBack = NULL;        // the subtrees once built
+  INDEX sj_iNext = 0;                                    // 0: build the front, 1: the back, 2: the node
+  BSPSplitJob *sj_pjParent = NULL;
+};
+
+// The first polygon splits: no search for a better one, so a tree follows the order its
+// polygons come in. Pieces of the splitter's own source polygon reach neither side. The list is
+// emptied.
+template<class Type, int iDimensions>
+static BSPSplitJob<Type, iDimensions> *SplitPolygonList(CDynamicArray<BSPPolygon<Type, iDimensions>> &abpo)
 {
   typedef BSPPolygon<Type, iDimensions> Polygon;
   ASSERT(abpo.Count() > 0);
-  const Plane<Type, iDimensions> plSplit = abpo[0];
-  const size_t ulSplitTag = abpo[0].bspp_ulPlaneTag;
+  BSPSplitJob<Type, iDimensions> *pj = new BSPSplitJob<Type, iDimensions>;
+  pj->sj_plSplit = abpo[0];
+  pj->sj_ulSplitTag = abpo[0].bspp_ulPlaneTag;
+  const Plane<Type, iDimensions> &plSplit = pj->sj_plSplit;
+  const size_t ulSplitTag = pj->sj_ulSplitTag;
 
-  CDynamicArray<Polygon> abpoFront, abpoBack;
   for (INDEX i = 0; i < abpo.Count(); i++) {
     Polygon &bpo = abpo[i];
     if (bpo.bspp_ulPlaneTag == ulSplitTag) {
@@ -404,7 +476,7 @@ static BSPNode<Type, iDimensions> *CreateSubTree(CDynamicArray<BSPPolygon<Type, 
       continue;
     }
     Polygon *apbo[2] = {&bpoFront, &bpoBack};
-    CDynamicArray<Polygon> *apabpo[2] = {&abpoFront, &abpoBack};
+    CDynamicArray<Polygon> *apabpo[2] = {&pj->sj_abpoFront, &pj->sj_abpoBack};
     for (int iSide = 0; iSide < 2; iSide++) {
       if (apbo[iSide]->bspp_aedEdges.Count() > 0) {
         Polygon &bpoPiece = *apabpo[iSide]->New(1);
@@ -415,11 +487,48 @@ static BSPNode<Type, iDimensions> *CreateSubTree(CDynamicArray<BSPPolygon<Type, 
     }
   }
   abpo.Clear();
+  return pj;
+}
 
+// The tree of a polygon list: the front subtree (an inside leaf when nothing lies in front),
+// then the back subtree (an outside leaf when nothing lies behind), then the split node. The
+// splits still open are chained to their parents on the heap, not on the program's stack: a
+// convex sector's tree is a chain as deep as its polygons.
+template<class Type, int iDimensions>
+static BSPNode<Type, iDimensions> *CreateSubTree(CDynamicArray<BSPPolygon<Type, iDimensions>> &abpo)
+{
+  typedef BSPSplitJob<Type, iDimensions> Job;
   typedef BSPNode<Type, iDimensions> Node;
-  Node *pbnFront = abpoFront.Count() == 0 ? new Node(BSPLOC_INSIDE) : CreateSubTree(abpoFront);
-  Node *pbnBack = abpoBack.Count() == 0 ? new Node(BSPLOC_OUTSIDE) : CreateSubTree(abpoBack);
-  return new Node(plSplit, ulSplitTag, *pbnFront, *pbnBack);
+  Job *pj = SplitPolygonList(abpo);
+  for (;;) {
+    Node *pbnBuilt;
+    if (pj->sj_iNext < 2) {
+      const BOOL bFront = pj->sj_iNext == 0;
+      CDynamicArray<BSPPolygon<Type, iDimensions>> &abpoSide = bFront ? pj->sj_abpoFront : pj->sj_abpoBack;
+      pj->sj_iNext++;
+      if (abpoSide.Count() > 0) {
+        Job *pjChild = SplitPolygonList(abpoSide);
+        pjChild->sj_pjParent = pj;
+        pj = pjChild;
+        continue;
+      }
+      pbnBuilt = new Node(bFront ? BSPLOC_INSIDE : BSPLOC_OUTSIDE);
+    } else {
+      pbnBuilt = new Node(pj->sj_plSplit, pj->sj_ulSplitTag, *pj->sj_pbnFront, *pj->sj_pbnBack);
+      Job *pjParent = pj->sj_pjParent;
+      delete pj;
+      if (pjParent == NULL) {
+        return pbnBuilt;
+      }
+      pj = pjParent;
+    }
+    // the subtree the job asked for last
+    if (pj->sj_iNext == 1) {
+      pj->sj_pbnFront = pbnBuilt;
+    } else {
+      pj->sj_pbnBack = pbnBuilt;
+    }
+  }
 }
 
 template<class Type, int iDimensions>
@@ -439,11 +548,26 @@ INDEX BSPTree<Type, iDimensions>::CountNodes(const BSPNode<Type, iDimensions> *p
   if (pbn == NULL) {
     return 0;
   }
-  return 1 + CountNodes(pbn->bn_pbnFront) + CountNodes(pbn->bn_pbnBack);
+  INDEX ctNodes = 0;
+  CBSPWalkStack<const BSPNode<Type, iDimensions> *> wsNodes;
+  wsNodes.Push(pbn);
+  while (!wsNodes.IsEmpty()) {
+    const BSPNode<Type, iDimensions> *pbnNode = wsNodes.Pop();
+    ctNodes++;
+    if (pbnNode->bn_pbnFront != NULL) {
+      wsNodes.Push(pbnNode->bn_pbnFront);
+    }
+    if (pbnNode->bn_pbnBack != NULL) {
+      wsNodes.Push(pbnNode->bn_pbnBack);
+    }
+  }
+  return ctNodes;
 }
 
 // Fills the array from the end: the front subtree, then the back subtree, then the node just
-// before them, so the root ends at 0 followed by its back and then its front subtree.
+// before them, so the root ends at 0 followed by its back and then its front subtree. Read
+// from the front that is the node, then its back subtree, then its front subtree, which is
+// the order the walk below takes from iFree - (nodes of the subtree) on.
 template<class Type, int iDimensions>
 BSPNode<Type, iDimensions> *BSPTree<Type, iDimensions>::MoveSubTreeToArray(BSPNode<Type, iDimensions> *pbn,
                                                                             INDEX &iFree)
@@ -451,13 +575,32 @@ BSPNode<Type, iDimensions> *BSPTree<Type, iDimensions>::MoveSubTreeToArray(BSPNo
   if (pbn == NULL) {
     return NULL;
   }
-  BSPNode<Type, iDimensions> *pbnFront = MoveSubTreeToArray(pbn->bn_pbnFront, iFree);
-  BSPNode<Type, iDimensions> *pbnBack = MoveSubTreeToArray(pbn->bn_pbnBack, iFree);
-  BSPNode<Type, iDimensions> &bnInArray = bt_abnNodes[--iFree];
-  bnInArray = *pbn;
-  bnInArray.bn_pbnFront = pbnFront;
-  bnInArray.bn_pbnBack = pbnBack;
-  return &bnInArray;
+  typedef BSPNode<Type, iDimensions> Node;
+  // a node still to place, and the link in the array that is to point at it
+  struct Pending {
+    Node *pn_pbn;
+    Node **pn_ppbnLink;
+  };
+  iFree -= CountNodes(pbn);
+  INDEX iNext = iFree;
+  Node *pbnResult = NULL;
+  CBSPWalkStack<Pending> wsNodes;
+  wsNodes.Push(Pending{pbn, &pbnResult});
+  while (!wsNodes.IsEmpty()) {
+    const Pending p = wsNodes.Pop();
+    Node &bnInArray = bt_abnNodes[iNext++];
+    bnInArray = *p.pn_pbn;
+    bnInArray.bn_pbnFront = NULL;
+    bnInArray.bn_pbnBack = NULL;
+    *p.pn_ppbnLink = &bnInArray;
+    if (p.pn_pbn->bn_pbnFront != NULL) {
+      wsNodes.Push(Pending{p.pn_pbn->bn_pbnFront, &bnInArray.bn_pbnFront});
+    }
+    if (p.pn_pbn->bn_pbnBack != NULL) {
+      wsNodes.Push(Pending{p.pn_pbn->bn_pbnBack, &bnInArray.bn_pbnBack});
+    }
+  }
+  return pbnResult;
 }
 
 template<class Type, int iDimensions>
@@ -534,19 +677,18 @@ void BSPTree<Type, iDimensions>::Write_t(CTStream &strm)
 
 // Children always come after their parent in a stored tree (the root is first) and every
 // node has one parent at most: forward indices keep every walk finite, and unshared children
-// keep it linear (a node reached along two paths would double the work at every level). A
-// node's depth is known when it is read, so the deepest path is bounded as it is read.
+// keep it linear (a node reached along two paths would double the work at every level). No
+// depth is too deep: the walks keep their pending work on a stack of their own.
 template<class Type, int iDimensions>
 static BOOL IsValidStoredNode(INDEX iNode, INDEX ctNodes, INDEX iLocation, INDEX iFront, INDEX iBack,
-                              CStaticArray<INDEX> &aiDepth)
+                              CStaticArray<UBYTE> &abHasParent)
 {
-  // -1: no parent yet; the root is at depth 0
   auto IsChild = [&](INDEX iChild) -> BOOL {
-    if (iChild <= iNode || iChild >= ctNodes || aiDepth[iChild] != -1) {
+    if (iChild <= iNode || iChild >= ctNodes || abHasParent[iChild]) {
       return FALSE;
     }
-    aiDepth[iChild] = aiDepth[iNode] + 1;
-    return aiDepth[iChild] <= BSP_MAX_STORED_DEPTH;
+    abHasParent[iChild] = TRUE;
+    return TRUE;
   };
   if (iLocation == BSPLOC_SPLIT) {
     return IsChild(iFront) && iBack != iFront && IsChild(iBack);
@@ -574,12 +716,11 @@ void BSPTree<Type, iDimensions>::Read_t(CTStream &strm)
     return;
   }
   bt_abnNodes.New(ctNodes);
-  CStaticArray<INDEX> aiDepth;
-  aiDepth.New(ctNodes);
+  CStaticArray<UBYTE> abHasParent;
+  abHasParent.New(ctNodes);
   for (INDEX i = 0; i < ctNodes; i++) {
-    aiDepth[i] = -1;
+    abHasParent[i] = FALSE;
   }
-  aiDepth[0] = 0;
   try {
     for (INDEX i = 0; i < ctNodes; i++) {
       BSPNode<Type, iDimensions> &bn = bt_abnNodes[i];
@@ -590,7 +731,7 @@ void BSPTree<Type, iDimensions>::Read_t(CTStream &strm)
       INDEX iLocation, iFront, iBack;
       ULONG ulTag;
       strm >> iLocation >> iFront >> iBack >> ulTag;
-      if (!IsValidStoredNode<Type, iDimensions>(i, ctNodes, iLocation, iFront, iBack, aiDepth)) {
+      if (!IsValidStoredNode<Type, iDimensions>(i, ctNodes, iLocation, iFront, iBack, abHasParent)) {
         ThrowF_t("Invalid BSP tree in stream");
       }
       bn.bn_bnlLocation = BSPNodeLocation(iLocation);
@@ -625,46 +766,105 @@ BSPCutter<Type, iDimensions>::~BSPCutter(void)
   bc_aedBorderFacingOut.Clear();
 }
 
-// A plane-facing piece of the border depends on both sides of the plane: the piece is cut by
-// the child it faces, and what lands inside and outside there is cut again by the other.
+// The four kinds of piece a cut sorts edges into, in the cutter's order.
 template<class Type, int iDimensions>
-void BSPCutter<Type, iDimensions>::CutPolygon(BSPPolygon<Type, iDimensions> &bpo, BSPNode<Type, iDimensions> &bn)
+struct BSPCutPieces {
+  CDynamicArray<BSPEdge<Type, iDimensions>> cp_aed[4];   // inside, outside, border facing in, facing out
+};
+
+// One step of a cut. CUT sorts a polygon by a node into its pieces; a polygon lying in the
+// node's plane is cut by the child it faces first (FIRST_DONE follows), and what that puts
+// inside and outside by the other child (COMBINE follows), as a cutter of its own would.
+template<class Type, int iDimensions>
+struct BSPCutStep {
+  enum Kind { CUT, FIRST_DONE, COMBINE } cs_eKind;
+  BSPPolygon<Type, iDimensions> *cs_pbpo;                // CUT: the polygon; FIRST_DONE: an edgeless one in its plane
+  BOOL cs_bOwned;                                        // CUT: the polygon is the cut's own, deleted after
+  BSPNode<Type, iDimensions> *cs_pbn;                    // CUT: the node; FIRST_DONE: the other child
+  BSPCutPieces<Type, iDimensions> *cs_pcpInto;           // where the result goes; NULL for the cutter's arrays
+  BSPCutPieces<Type, iDimensions> *cs_pcpA;              // FIRST_DONE: the first child's; COMBINE: inside's
+  BSPCutPieces<Type, iDimensions> *cs_pcpB;              // COMBINE: outside's
+};
+
+// A plane-facing piece of the border depends on both sides of the plane: the piece is cut by
+// the child it faces, and what lands inside and outside there is cut again by the other. The
+// steps wait on a stack of their own, so a tree of any depth is cut in the order a recursive
+// cut would take: the front piece whole before the back one.
+template<class Type, int iDimensions>
+void BSPCutter<Type, iDimensions>::CutPolygon(BSPPolygon<Type, iDimensions> &bpoGiven, BSPNode<Type, iDimensions> &bnGiven)
 {
   typedef BSPPolygon<Type, iDimensions> Polygon;
-  if (bpo.bspp_aedEdges.Count() == 0) {
-    return;
-  }
-  if (bn.bn_bnlLocation == BSPLOC_INSIDE) {
-    bc_aedInside.MoveArray(bpo.bspp_aedEdges);
-    return;
-  }
-  if (bn.bn_bnlLocation == BSPLOC_OUTSIDE) {
-    bc_aedOutside.MoveArray(bpo.bspp_aedEdges);
-    return;
-  }
-  Polygon bpoFront, bpoBack;
-  if (!SplitPolygon(bpo, bn, bn.bn_ulPlaneTag, bpoFront, bpoBack)) {
-    CutPolygon(bpoFront, *bn.bn_pbnFront);
-    CutPolygon(bpoBack, *bn.bn_pbnBack);
-    return;
-  }
-  // normals that neither agree nor oppose do not occur with unit normals; front first then
-  const Type tDot = bpo.Normal() % bn.Normal();
-  BSPNode<Type, iDimensions> &bnFirst = tDot >= -BSPEpsilon<Type>() ? *bn.bn_pbnFront : *bn.bn_pbnBack;
-  BSPNode<Type, iDimensions> &bnSecond = &bnFirst == bn.bn_pbnFront ? *bn.bn_pbnBack : *bn.bn_pbnFront;
-
-  BSPCutter bcFirst(bpo, bnFirst);
+  typedef BSPCutPieces<Type, iDimensions> Pieces;
+  typedef BSPCutStep<Type, iDimensions> Step;
+  EdgeArray *apaedOwn[4] = {&bc_aedInside, &bc_aedOutside, &bc_aedBorderFacingIn, &bc_aedBorderFacingOut};
+  auto Into = [&](Pieces *pcp, int iKind) -> EdgeArray & {
+    return pcp == NULL ? *apaedOwn[iKind] : pcp->cp_aed[iKind];
+  };
+  enum { INSIDE = 0, OUTSIDE = 1, BORDER_IN = 2, BORDER_OUT = 3 };
   EdgeArray aedNone;
-  Polygon bpoInFirst(bpo, aedNone, bpo.bspp_ulPlaneTag);
-  Polygon bpoOutInFirst(bpo, aedNone, bpo.bspp_ulPlaneTag);
-  bpoInFirst.bspp_aedEdges.MoveArray(bcFirst.bc_aedInside);
-  bpoOutInFirst.bspp_aedEdges.MoveArray(bcFirst.bc_aedOutside);
-  BSPCutter bcInside(bpoInFirst, bnSecond);
-  BSPCutter bcOutside(bpoOutInFirst, bnSecond);
-  bc_aedInside.MoveArray(bcInside.bc_aedInside);
-  bc_aedBorderFacingIn.MoveArray(bcInside.bc_aedOutside);
-  bc_aedBorderFacingOut.MoveArray(bcOutside.bc_aedInside);
-  bc_aedOutside.MoveArray(bcOutside.bc_aedOutside);
+
+  CBSPWalkStack<Step> wsSteps;
+  wsSteps.Push({Step::CUT, &bpoGiven, FALSE, &bnGiven, NULL, NULL, NULL});
+  while (!wsSteps.IsEmpty()) {
+    Step cs = wsSteps.Pop();
+    if (cs.cs_eKind == Step::FIRST_DONE) {
+      // the first child's inside and outside pieces, each cut by the other child
+      Polygon *pbpoIn = cs.cs_pbpo;
+      Polygon *pbpoOut = new Polygon(*pbpoIn, aedNone, pbpoIn->bspp_ulPlaneTag);
+      pbpoIn->bspp_aedEdges.MoveArray(cs.cs_pcpA->cp_aed[INSIDE]);
+      pbpoOut->bspp_aedEdges.MoveArray(cs.cs_pcpA->cp_aed[OUTSIDE]);
+      delete cs.cs_pcpA;
+      Pieces *pcpIn = new Pieces;
+      Pieces *pcpOut = new Pieces;
+      wsSteps.Push({Step::COMBINE, NULL, FALSE, NULL, cs.cs_pcpInto, pcpIn, pcpOut});
+      wsSteps.Push({Step::CUT, pbpoOut, TRUE, cs.cs_pbn, pcpOut, NULL, NULL});
+      wsSteps.Push({Step::CUT, pbpoIn, TRUE, cs.cs_pbn, pcpIn, NULL, NULL});
+      continue;
+    }
+    if (cs.cs_eKind == Step::COMBINE) {
+      Into(cs.cs_pcpInto, INSIDE).MoveArray(cs.cs_pcpA->cp_aed[INSIDE]);
+      Into(cs.cs_pcpInto, BORDER_IN).MoveArray(cs.cs_pcpA->cp_aed[OUTSIDE]);
+      Into(cs.cs_pcpInto, BORDER_OUT).MoveArray(cs.cs_pcpB->cp_aed[INSIDE]);
+      Into(cs.cs_pcpInto, OUTSIDE).MoveArray(cs.cs_pcpB->cp_aed[OUTSIDE]);
+      delete cs.cs_pcpA;
+      delete cs.cs_pcpB;
+      continue;
+    }
+
+    Polygon &bpo = *cs.cs_pbpo;
+    BSPNode<Type, iDimensions> &bn = *cs.cs_pbn;
+    BOOL bPolygonPassedOn = FALSE;
+    if (bpo.bspp_aedEdges.Count() == 0) {
+      // nothing to sort
+    } else if (bn.bn_bnlLocation == BSPLOC_INSIDE) {
+      Into(cs.cs_pcpInto, INSIDE).MoveArray(bpo.bspp_aedEdges);
+    } else if (bn.bn_bnlLocation == BSPLOC_OUTSIDE) {
+      Into(cs.cs_pcpInto, OUTSIDE).MoveArray(bpo.bspp_aedEdges);
+    } else {
+      Polygon *pbpoFront = new Polygon;
+      Polygon *pbpoBack = new Polygon;
+      if (!SplitPolygon(bpo, bn, bn.bn_ulPlaneTag, *pbpoFront, *pbpoBack)) {
+        wsSteps.Push({Step::CUT, pbpoBack, TRUE, bn.bn_pbnBack, cs.cs_pcpInto, NULL, NULL});
+        wsSteps.Push({Step::CUT, pbpoFront, TRUE, bn.bn_pbnFront, cs.cs_pcpInto, NULL, NULL});
+      } else {
+        delete pbpoFront;
+        delete pbpoBack;
+        // normals that neither agree nor oppose do not occur with unit normals; front first then
+        const Type tDot = bpo.Normal() % bn.Normal();
+        BSPNode<Type, iDimensions> *pbnFirst = tDot >= -BSPEpsilon<Type>() ? bn.bn_pbnFront : bn.bn_pbnBack;
+        BSPNode<Type, iDimensions> *pbnSecond = pbnFirst == bn.bn_pbnFront ? bn.bn_pbnBack : bn.bn_pbnFront;
+        // the plane and tag of the pieces the second cut sorts, with no edges
+        Polygon *pbpoPlane = new Polygon(bpo, aedNone, bpo.bspp_ulPlaneTag);
+        Pieces *pcpFirst = new Pieces;
+        wsSteps.Push({Step::FIRST_DONE, pbpoPlane, TRUE, pbnSecond, cs.cs_pcpInto, pcpFirst, NULL});
+        wsSteps.Push({Step::CUT, &bpo, cs.cs_bOwned, pbnFirst, pcpFirst, NULL, NULL});
+        bPolygonPassedOn = TRUE;
+      }
+    }
+    if (cs.cs_bOwned && !bPolygonPassedOn) {
+      delete &bpo;
+    }
+  }
 }
 
 template<class Type, int iDimensions>

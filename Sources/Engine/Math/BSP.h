@@ -26,11 +26,6 @@ enum BSPNodeLocation : INDEX {
   BSPLOC_SPLIT = 3,                                      // a plane with two children
 };
 
-// The most split levels on any path of a stored tree. The walks recurse at every level (the
-// cutter) or wherever a shape straddles a plane, and a chain of tens of thousands of levels
-// overruns the stack; a tree built from a sector is a chain at worst as long as its polygons.
-#define BSP_MAX_STORED_DEPTH 2048
-
 // The axis the vertex comparators sort by (1-based); set just before each qsort.
 ENGINE_API extern INDEX qsort_iCompareAxis;
 

@@ -63,7 +63,7 @@ void CSoundData::Read_t(CTStream *inFile)
 {
   CTSingleLock slSounds(_pSound, TRUE);
   sd_ulFlags = 0;
-  ClearBuffer();
+  // a reload that fails keeps the data without samples: it must not keep their count either
   sd_slBufferSampleSize = 0;
   const CTFileName fnmStream = CTString(CTFileName::convertFromWin32(inFile->strm_strName));
   const CTString strExt = fnmStream.FileExt();
@@ -72,8 +72,7 @@ void CSoundData::Read_t(CTStream *inFile)
   } else {
     ReadWave_t(inFile);
   }
-  // a reload after a change of format finds it linked already
-  if (_pSound != NULL && !sd_Node.IsLinked()) {
+  if (_pSound != NULL) {
     _pSound->AddSoundAware(*this);
   }
 }

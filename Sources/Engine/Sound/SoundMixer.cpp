@@ -390,9 +390,7 @@ void MixSound(CSoundObject *pso)
   FLOAT fLeftChange, fRightChange;
   ShiftPhase(fLeftChange, fRightChange);
 
-  // 13: wrap the positions and mix (an empty pass of a stream keeps its positions as they are)
-  fixLeftOfs = llrintf(fLeftOfs * f65536);
-  fixRightOfs = llrintf(fRightOfs * f65536);
+  // 13: wrap the positions and mix
   bEndOfSound = FALSE;
   if (slSoundBufferSize > 0) {
     ReportNegativeOffset();

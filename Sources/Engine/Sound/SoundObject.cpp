@@ -277,9 +277,11 @@ void CSoundObject::Update3DEffects(void)
       vSourceSpeed = ((CMovableEntity *)so_penEntity)->en_vCurrentTranslation;
     }
   }
-  // a speed of 0 would divide by zero: one not above 0 is taken as 1
+  // A delay speed of 0 (or not a number) would wait for ever: it is taken as 1. The Doppler
+  // divisor is kept above a tenth of the speed, which needs a speed above 0: one that is not
+  // is taken as 1.
   const FLOAT fEars = snd_fEarsDistance;
-  const FLOAT fDelaySpeed = snd_fDelaySoundSpeed > 0.0f ? snd_fDelaySoundSpeed : 1.0f;
+  const FLOAT fDelaySpeed = (snd_fDelaySoundSpeed == 0.0f || std::isnan(snd_fDelaySoundSpeed)) ? 1.0f : snd_fDelaySoundSpeed;
   const FLOAT fDopplerSpeed = snd_fDopplerSoundSpeed > 0.0f ? snd_fDopplerSoundSpeed : 1.0f;
   const FLOAT fPan = snd_fPanStrength;
 

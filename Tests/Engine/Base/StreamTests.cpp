@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // This file's names, apart from those of the files compiled with it.
 namespace streamtests {
@@ -596,6 +597,32 @@ TEST(StringStreamTest, FilesAndVariables)
   EXPECT_EQ(i, 5);
   EXPECT_EQ(std::string(con_strCapture.str_String), "Cannot load variable from 'NoSuchVar.txt':\nCannot open file `"
     + strDir + "NoSuchVar.txt' (No such file or directory) ()\n");
+}
+
+// A text file past 2 GiB is refused at its size: as an SLONG it reads negative (a 3 GiB file
+// asked for a negative buffer and ended the run; one byte short of 4 GiB wrote a terminator
+// before its buffer) or wraps round (4 GiB and 7 bytes read as 7). The files are sparse.
+TEST(StringStreamTest, TextFilesPastTwoGigabytesAreRefusedAtTheirSize)
+{
+  const std::string &strDir = InstallDir();
+  for (long long llSize : {3LL << 30, (4LL << 30) - 1, (4LL << 30) + 7}) {
+    const std::string strFile = strDir + "huge.txt";
+    FILE *pf = fopen(strFile.c_str(), "wb");
+    ASSERT_NE(pf, nullptr);
+    ASSERT_EQ(ftruncate(fileno(pf), (off_t)llSize), 0);
+    fclose(pf);
+    const std::string strError = "File too large: " + std::to_string(llSize) + " bytes, at most 2147483646 (" +
+                                 strFile + ")";
+    CTString str = "kept";
+    EXPECT_EQ(Thrown([&] { str.Load_t(Fnm("huge.txt")); }), strError) << llSize;
+    EXPECT_EQ(Thrown([&] { str.LoadKeepCRLF_t(Fnm("huge.txt")); }), strError) << llSize;
+    CTFileStream strm;
+    strm.Open_t(Fnm("huge.txt"));
+    EXPECT_EQ(Thrown([&] { str.ReadUntilEOF_t(strm); }), strError) << llSize;
+    EXPECT_STREQ(str.str_String, "kept");
+    strm.Close();
+    remove(strFile.c_str());
+  }
 }
 
 TEST(StreamDeathTest, MisuseEndsTheProcess)

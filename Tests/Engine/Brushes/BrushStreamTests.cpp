@@ -3,8 +3,11 @@
 #include <Engine/Base/ByteOrder.h>
 #include <Engine/Base/Console.h>
 
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -232,6 +235,115 @@ TEST_F(BrushStreamTest, IndicesOutsideTheSectorAreRefused)
   }
   ReadBrush br;
   EXPECT_EQ(Read(br, patched(iPolygonEdges + 4, 0x80000003)), "");
+}
+
+// A sector filled straight from its corners and its faces (loops of corner indices), with its
+// planes and upkeep done, as the room builder fills its boxes.
+CBrushSector &AddSector(CBrush3D *pbr, const std::vector<DOUBLE3D> &avCorners,
+                        const std::vector<std::vector<INDEX>> &aaiFaces)
+{
+  CBrushMip *pbm = pbr->GetFirstMip();
+  CBrushSector &bsc = *pbm->bm_abscSectors.New(1);
+  bsc.bsc_pbmBrushMip = pbm;
+  const INDEX ctVertices = (INDEX)avCorners.size();
+  bsc.bsc_abvxVertices.New(ctVertices);
+  bsc.bsc_avRenderVertices.New(ctVertices);
+  for (INDEX i = 0; i < ctVertices; i++) {
+    CBrushVertex &bvx = bsc.bsc_abvxVertices[i];
+    bvx.bvx_vdRelative = avCorners[i];
+    bvx.bvx_vRelative = FLOAT3D(bvx.bvx_vdRelative);
+    bvx.bvx_pvRender = &bsc.bsc_avRenderVertices[i];
+    bvx.bvx_pbscSector = &bsc;
+  }
+  std::map<std::pair<INDEX, INDEX>, INDEX> mapEdges;
+  for (const std::vector<INDEX> &ai : aaiFaces) {
+    for (size_t i = 0; i < ai.size(); i++) {
+      const INDEX i0 = ai[i], i1 = ai[(i + 1) % ai.size()];
+      mapEdges.emplace(std::make_pair(std::min(i0, i1), std::max(i0, i1)), (INDEX)mapEdges.size());
+    }
+  }
+  bsc.bsc_abedEdges.New((INDEX)mapEdges.size());
+  bsc.bsc_aredRenderEdges.New((INDEX)mapEdges.size());
+  for (const auto &it : mapEdges) {
+    CBrushEdge &bed = bsc.bsc_abedEdges[it.second];
+    bed = CBrushEdge(&bsc.bsc_abvxVertices[it.first.first], &bsc.bsc_abvxVertices[it.first.second]);
+    bed.bed_predRender = &bsc.bsc_aredRenderEdges[it.second];
+    bed.bed_predRender->red_iVx0 = it.first.first;
+    bed.bed_predRender->red_iVx1 = it.first.second;
+  }
+  bsc.bsc_abpoPolygons.New((INDEX)aaiFaces.size());
+  for (size_t iFace = 0; iFace < aaiFaces.size(); iFace++) {
+    const std::vector<INDEX> &ai = aaiFaces[iFace];
+    CBrushPolygon &bpo = bsc.bsc_abpoPolygons[(INDEX)iFace];
+    bpo.bpo_pbscSector = &bsc;
+    bpo.bpo_colColor = 0xFFFFFFFFUL;
+    bpo.bpo_abpePolygonEdges.New((INDEX)ai.size());
+    for (size_t i = 0; i < ai.size(); i++) {
+      const INDEX i0 = ai[i], i1 = ai[(i + 1) % ai.size()];
+      CBrushPolygonEdge &bpe = bpo.bpo_abpePolygonEdges[(INDEX)i];
+      bpe.bpe_pbedEdge = &bsc.bsc_abedEdges[mapEdges[std::make_pair(std::min(i0, i1), std::max(i0, i1))]];
+      bpe.bpe_bReverse = i0 > i1;
+    }
+  }
+  bsc.MakePlanesFromVertices();
+  bsc.UpdateSector();
+  return bsc;
+}
+
+// A zoning brush's convex sector of 2,100 faces builds a tree that is a chain 2,100 levels
+// deep (the tree of a convex sector is always a chain as long as its faces); written with the
+// brush, it is read back whole and answers as before.
+TEST_F(BrushStreamTest, AConvexSectorOfThousandsOfPolygonsKeepsItsTree)
+{
+  // a sphere of 60 meridians and 35 bands: the poles, then the parallels' corners; its faces
+  // are trapezoids between parallels and triangles at the poles, each running counter-clockwise
+  // seen from inside
+  const INDEX ctMeridians = 60, ctBands = 35;
+  const double dRadius = 100.0, dPi = 3.14159265358979323846;
+  std::vector<DOUBLE3D> avCorners = {DOUBLE3D(0, dRadius, 0), DOUBLE3D(0, -dRadius, 0)};
+  for (INDEX iParallel = 1; iParallel < ctBands; iParallel++) {
+    for (INDEX iMeridian = 0; iMeridian < ctMeridians; iMeridian++) {
+      const double dLat = dPi * iParallel / ctBands, dLong = 2 * dPi * iMeridian / ctMeridians;
+      avCorners.push_back(DOUBLE3D(dRadius * sin(dLat) * cos(dLong), dRadius * cos(dLat),
+                                   dRadius * sin(dLat) * sin(dLong)));
+    }
+  }
+  auto Corner = [&](INDEX iParallel, INDEX iMeridian) -> INDEX {
+    return iParallel == 0 ? 0 : iParallel == ctBands ? 1 : 2 + (iParallel - 1) * ctMeridians + iMeridian % ctMeridians;
+  };
+  std::vector<std::vector<INDEX>> aaiFaces;
+  for (INDEX iBand = 0; iBand < ctBands; iBand++) {
+    for (INDEX iMeridian = 0; iMeridian < ctMeridians; iMeridian++) {
+      std::vector<INDEX> ai = {Corner(iBand, iMeridian), Corner(iBand + 1, iMeridian),
+                               Corner(iBand + 1, iMeridian + 1), Corner(iBand, iMeridian + 1)};
+      if (iBand == 0) {
+        ai.erase(ai.begin() + 3);
+      } else if (iBand == ctBands - 1) {
+        ai.erase(ai.begin() + 1);
+      }
+      aaiFaces.push_back(ai);
+    }
+  }
+  CEntity *pen = enttest::Create(m_wo, "Room");
+  CBrush3D *pbr = roomtest::AttachBrush(pen, FALSE, TRUE);
+  CBrushSector &bscBuilt = AddSector(pbr, avCorners, aaiFaces);
+  const INDEX ctNodes = bscBuilt.bsc_pbspBSPTree->bt_abnNodes.Count();
+  ASSERT_EQ(ctNodes, 2 * ctMeridians * ctBands + 1);
+  EXPECT_EQ(bscBuilt.bsc_pbspBSPTree->TestSphere(DOUBLE3D(0, 0, 0), 10.0), 1.0f);
+
+  ReadBrush br;
+  ASSERT_EQ(Read(br, Written(*pbr)), "");
+  CBrushSector &bsc = br.GetFirstMip()->bm_abscSectors[0];
+  EXPECT_TRUE(bsc.bsc_ulTempFlags & BSCTF_PRELOADEDBSP);
+  ASSERT_EQ(bsc.bsc_pbspBSPTree->bt_abnNodes.Count(), ctNodes);
+  const BSPTree<DOUBLE, 3> &bt = *bsc.bsc_pbspBSPTree;
+  EXPECT_EQ(bt.TestSphere(DOUBLE3D(0, 0, 0), 10.0), 1.0f);
+  EXPECT_EQ(bt.TestSphere(DOUBLE3D(0, 0, 0), 150.0), 0.0f);
+  EXPECT_EQ(bt.TestSphere(DOUBLE3D(0, 300, 0), 10.0), -1.0f);
+  double tMin, tMax;
+  bt.FindLineMinMax(DOUBLE3D(-200, 0, 0), DOUBLE3D(200, 0, 0), tMin, tMax);
+  EXPECT_NEAR(tMin, 0.25, 1e-3);
+  EXPECT_NEAR(tMax, 0.75, 1e-3);
 }
 
 // A stored portal-link entry marks its sector's links as loaded, even one that lists no portal.

@@ -2,8 +2,11 @@
 #include <Engine/Math/ObjectSector.h>
 #include "../Base/StreamTestSupport.h"
 
+#include <cmath>
 #include <functional>
 #include <vector>
+
+#include <pthread.h>
 
 typedef BSPPolygon<double, 3> DPolygon;
 typedef BSPEdge<double, 3> DEdge;
@@ -470,26 +473,23 @@ static std::vector<UBYTE> StoredChain(INDEX ctSplits)
   return aub;
 }
 
-// A world's sector could hold any tree: one deeper than the bound would overrun the stack in
-// entity and portal linking, so it is refused as it is read; one at the bound is walked whole.
-TEST_F(BSP, StoredTreesDeeperThanTheBoundAreRefused)
+// A world's sector can hold a tree of any depth (a convex sector's own is a chain as long as
+// its polygons): a chain of 200,000 levels is read and walked whole, where walks recursing at
+// each level overran the stack.
+TEST_F(BSP, StoredChainsOfAnyDepthAreWalkedWhole)
 {
-  for (INDEX ctSplits : {INDEX(200000), INDEX(BSP_MAX_STORED_DEPTH + 1)}) {
-    const std::vector<UBYTE> aub = StoredChain(ctSplits);
-    CTMemoryStream strm((void *)aub.data(), (SLONG)aub.size());
-    DTree bt;
-    EXPECT_EQ(streamtest::Thrown([&] { bt.Read_t(strm); }), "Invalid BSP tree in stream") << ctSplits;
-    EXPECT_EQ(bt.bt_pbnRoot, nullptr);
-  }
-
-  const std::vector<UBYTE> aub = StoredChain(BSP_MAX_STORED_DEPTH);
+  const INDEX ctSplits = 200000;
+  const std::vector<UBYTE> aub = StoredChain(ctSplits);
   CTMemoryStream strm((void *)aub.data(), (SLONG)aub.size());
   DTree bt;
   bt.Read_t(strm);
-  ASSERT_EQ(bt.bt_abnNodes.Count(), 2 * BSP_MAX_STORED_DEPTH + 1);
-  // a sphere on the plane straddles every level
+  ASSERT_EQ(bt.bt_abnNodes.Count(), 2 * ctSplits + 1);
+  // a sphere on the plane straddles every level; a box too
   EXPECT_EQ(bt.TestSphere(DOUBLE3D(0, 0, 0), 0.5), 0.0f);
   EXPECT_EQ(bt.TestSphere(DOUBLE3D(0, -2, 0), 0.5), -1.0f);
+  EXPECT_EQ(bt.TestSphere(DOUBLE3D(0, 2, 0), 0.5), 1.0f);
+  EXPECT_EQ(bt.TestBox(DOUBLEobbox3D(DOUBLEaabbox3D(DOUBLE3D(-1, -1, -1), DOUBLE3D(1, 1, 1)))), 0.0f);
+  EXPECT_EQ(bt.TestBox(DOUBLEobbox3D(DOUBLEaabbox3D(DOUBLE3D(-1, 1, -1), DOUBLE3D(1, 3, 1)))), 1.0f);
   double tMin, tMax;
   bt.FindLineMinMax(DOUBLE3D(0, -1, 0), DOUBLE3D(0, 1, 0), tMin, tMax);
   EXPECT_EQ(tMin, 0.5);
@@ -504,4 +504,64 @@ TEST_F(BSP, StoredTreesDeeperThanTheBoundAreRefused)
   EXPECT_GT(bcAcross.bc_aedOutside.Count(), 0);
   DCutter bcOnPlane(abpo[1], *bt.bt_pbnRoot);
   EXPECT_EQ(bcOnPlane.bc_aedInside.Count() + bcOnPlane.bc_aedOutside.Count(), 0);
+}
+
+// A prism of ctSides faces round the y axis, between y = -1 and y = 1, with both caps, every
+// face turned inwards: a convex sector, whose tree is a chain as deep as its faces.
+static void AddPrism(CDynamicArray<DPolygon> &abpo, INDEX ctSides)
+{
+  const double dRadius = 1000.0;
+  const double dStep = 2.0 * M_PI / ctSides;
+  std::vector<DOUBLE3D> avFloor, avCeiling;
+  for (INDEX i = 0; i < ctSides; i++) {
+    avFloor.push_back(DOUBLE3D(dRadius * cos(i * dStep), -1, dRadius * sin(i * dStep)));
+    avCeiling.push_back(DOUBLE3D(dRadius * cos(i * dStep), 1, dRadius * sin(i * dStep)));
+  }
+  // corners in order round the normal: reversed when their turn points the other way
+  auto Add = [&](const DOUBLE3D &vNormal, double dDistance, std::vector<DOUBLE3D> av) {
+    if (((av[1] - av[0]) * (av[2] - av[1])) % vNormal < 0) {
+      av = std::vector<DOUBLE3D>(av.rbegin(), av.rend());
+    }
+    AddPolygon(abpo, vNormal, dDistance, av, abpo.Count() + 1);
+  };
+  for (INDEX i = 0; i < ctSides; i++) {
+    const INDEX j = (i + 1) % ctSides;
+    const double dMiddle = (i + 0.5) * dStep;
+    Add(DOUBLE3D(-cos(dMiddle), 0, -sin(dMiddle)), -dRadius * cos(dStep / 2),
+        {avFloor[i], avFloor[j], avCeiling[j], avCeiling[i]});
+  }
+  Add(DOUBLE3D(0, 1, 0), -1, avFloor);
+  Add(DOUBLE3D(0, -1, 0), -1, avCeiling);
+}
+
+// A convex sector of hundreds of faces is built, its linked nodes counted, compacted and freed
+// with the work pending kept off the program's stack: here on a thread of 64 KB, which a call a
+// level overran.
+TEST_F(BSP, ChainsHundredsOfFacesDeepAreBuiltOnASmallStack)
+{
+  struct Build {
+    INDEX ctNodes = 0;
+    FLOAT fInside = 0, fOutside = 0;
+    static void *Run(void *pv)
+    {
+      Build &b = *(Build *)pv;
+      CDynamicArray<DPolygon> abpo;
+      AddPrism(abpo, 600);
+      DTree bt(abpo);
+      b.ctNodes = bt.bt_abnNodes.Count();
+      b.fInside = bt.TestSphere(DOUBLE3D(0, 0, 0), 0.5);
+      b.fOutside = bt.TestSphere(DOUBLE3D(0, 0, 2000), 0.5);
+      return NULL;
+    }
+  } b;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, &Build::Run, &b), 0);
+  pthread_join(thread, NULL);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(b.ctNodes, 2 * 602 + 1);
+  EXPECT_EQ(b.fInside, +1.0f);
+  EXPECT_EQ(b.fOutside, -1.0f);
 }

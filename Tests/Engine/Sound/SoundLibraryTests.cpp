@@ -34,7 +34,6 @@ protected:
   void TearDown() override
   {
     Console();
-    s_bOpenedBefore = s_bOpenedBefore || m_strConsole.find("SDL audio initialization") != std::string::npos;
     delete m_penv;
     _bDedicatedServer = FALSE;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -43,16 +42,11 @@ protected:
   {
     std::string str = con_strCapture.str_String;
     con_strCapture = "";
-    m_strConsole += str;
     return str;
   }
 
   mixertest::SoundEnvironment *m_penv = NULL;
-  std::string m_strConsole;      // all of this test's
-  static bool s_bOpenedBefore;   // a device was opened in this process before this test
 };
-
-bool SoundLibraryTest::s_bOpenedBefore = false;
 
 TEST_F(SoundLibraryTest, SettingsAreDeclaredInOrderWithTheirDefaults)
 {
@@ -130,7 +124,6 @@ TEST_F(SoundLibraryTest, FormatsOpenTheirBuffers)
     {CSoundLibrary::SF_11025_16, "  parameters: 11025 Hz, 16 bit, stereo, mix-ahead: 0.2s\n"
                                  "  output buffers: 2 x 2048 bytes\n  mpx decode: 36864 bytes\n", 8192},
   };
-  testing::internal::CaptureStderr();
   for (auto &c : aCases) {
     Console();
     EXPECT_EQ(_pSound->SetFormat(c.esf, TRUE), c.esf);
@@ -143,12 +136,6 @@ TEST_F(SoundLibraryTest, FormatsOpenTheirBuffers)
     EXPECT_EQ(_pSound->sl_SwfeFormat.nAvgBytesPerSec, _pSound->sl_SwfeFormat.nSamplesPerSec * 4);
     EXPECT_TRUE(_pTimer->tm_lhHandlers.Count() == 1);
   }
-  // once in the process: here when no other test opened a device before
-  const std::string strErr = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(CountOf(strErr, "STUBBED: Report actual SDL device name? in "), s_bOpenedBefore ? 0 : 1) << strErr;
-  if (!s_bOpenedBefore) {
-    EXPECT_NE(strErr.find("SoundLibrary.cpp, line 270.\n"), std::string::npos) << strErr;
-  }
 
   // format 0 closes the device and unregisters the mixing
   Console();
@@ -157,6 +144,22 @@ TEST_F(SoundLibraryTest, FormatsOpenTheirBuffers)
   EXPECT_EQ(sdl_audio_device, 0u);
   EXPECT_EQ(sdl_backbuffer, nullptr);
   EXPECT_TRUE(_pTimer->tm_lhHandlers.IsEmpty());
+}
+
+// The first device opened in a process tells standard error that its name is not reported;
+// later ones say nothing more. A program of its own opens it first, whatever ran here before.
+TEST_F(SoundLibraryTest, TheFirstDeviceOfAProcessTellsItsNameIsNotReported)
+{
+  const std::string strStyle = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT({
+      _pSound->SetFormat(CSoundLibrary::SF_44100_16, TRUE);
+      _pSound->SetFormat(CSoundLibrary::SF_22050_16, TRUE);
+      fprintf(stderr, "opened twice\n");
+      exit(0);
+    }, ::testing::ExitedWithCode(0),
+    "STUBBED: Report actual SDL device name\\? in Sources/Engine/Sound/SoundLibrary, line 270\\.\nopened twice\n");
+  GTEST_FLAG_SET(death_test_style, strStyle);
 }
 
 TEST_F(SoundLibraryTest, UnknownDeviceLeavesNoSound)

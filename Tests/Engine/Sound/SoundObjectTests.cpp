@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include <cmath>
 #include <deque>
 #include <functional>
 
@@ -193,11 +194,11 @@ TEST_F(SoundObject, UnheardSoundsFallSilentAndKeepTheRest)
 
 TEST_F(SoundObject, SlowSoundArrivesLateAtTheFarEar)
 {
-  // ears 0.2 m apart, the source 5 m to the right; a speed not above 0 is taken as 1 m/s, a
-  // slower one above 0 as it is
+  // ears 0.2 m apart, the source 5 m to the right; a speed of 0 or not a number is taken as
+  // 1 m/s, any other as it is (a negative one gives negative delays: no wait, the phase turned)
   const struct {
     FLOAT fSpeed, fDelay, fPhaseShift;
-  } aCases[] = {{0.0f, 4.9f, 0.2f}, {-3.0f, 4.9f, 0.2f}, {0.5f, 9.8f, 0.4f}};
+  } aCases[] = {{0.0f, 4.9f, 0.2f}, {NAN, 4.9f, 0.2f}, {-3.0f, 0.0f, -0.2f / 3.0f}, {0.5f, 9.8f, 0.4f}};
   for (const auto &c : aCases) {
     snd_fDelaySoundSpeed = c.fSpeed;
     CSoundObject so;
@@ -421,6 +422,27 @@ TEST_F(SoundObject, SavedPlayingObjectResumesWhereItWas)
   EXPECT_EQ(soRead.so_fMaxVolume, 0.5f);
   EXPECT_EQ(soRead.so_fPitch, 2.0f);
   EXPECT_EQ(strm.GetPos_t(), strm.GetStreamSize());
+}
+
+// A saved object can say it plays though it names no data: it is read so, and a copy of it
+// plays nothing, where playing its data would reference a null one.
+TEST_F(SoundObject, ACopyOfAPlayingObjectWithoutDataPlaysNothing)
+{
+  CSoundObject so;
+  so.so_slFlags = SPF_PLAYING | SPF_LOOP;
+  CTMemoryStream strm;
+  so.Write_t(&strm);
+  strm.SetPos_t(0);
+  CSoundObject soRead;
+  soRead.Read_t(&strm);
+  EXPECT_EQ(soRead.so_psdData, nullptr);
+  EXPECT_TRUE(soRead.IsPlaying());
+
+  CSoundObject soCopy;
+  soCopy.Copy(soRead);
+  EXPECT_EQ(soCopy.so_psdData, nullptr);
+  EXPECT_FALSE(soCopy.so_Node.IsLinked());
+  EXPECT_EQ(soCopy.so_psdcDecoder, nullptr);
 }
 
 }  // namespace

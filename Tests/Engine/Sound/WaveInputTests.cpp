@@ -269,6 +269,10 @@ TEST_F(WaveInput, OpeningTheDeviceConvertsLoadedData)
   EXPECT_NE(psd->sd_pswBuffer, nullptr);
   EXPECT_STREQ(psd->GetName().str_String, "Sounds/Early.wav");
   _pSound->SetFormat(CSoundLibrary::SF_NONE, FALSE);
+  // read again without a device it holds no samples, and counts none
+  psd->Reload();
+  EXPECT_EQ(psd->sd_pswBuffer, nullptr);
+  EXPECT_EQ(psd->sd_slBufferSampleSize, 0);
   _pSoundStock->Release(psd);
   _pSoundStock->FreeUnused();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
