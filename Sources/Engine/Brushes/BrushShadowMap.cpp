@@ -288,9 +288,10 @@ void CBrushShadowMap::CheckLayersUpToDate(void)
   if (sm_pulCachedShadowMap == NULL || !(bDynamicShown || (sm_ulFlags & SMF_ANIMATEDLAYERS))) {
     return;
   }
+  // a layer no light claimed (a world state of the old form keeps them) has nothing to follow
   FOREACHINLIST(CBrushShadowLayer, bsl_lnInShadowMap, bsm_lhLayers, itbsl) {
     CLightSource *pls = itbsl->bsl_plsLightSource;
-    if ((itbsl->bsl_ulFlags & BSLF_ALLDARK) || itbsl->bsl_colLastAnim == pls->GetLightColor()) {
+    if ((itbsl->bsl_ulFlags & BSLF_ALLDARK) || pls == NULL || itbsl->bsl_colLastAnim == pls->GetLightColor()) {
       continue;
     }
     const BOOL bDynamic = (pls->ls_ulFlags & LSF_DYNAMIC) != 0;
@@ -304,7 +305,7 @@ void CBrushShadowMap::CheckLayersUpToDate(void)
 BOOL CBrushShadowMap::HasDynamicLayers(void)
 {
   FOREACHINLIST(CBrushShadowLayer, bsl_lnInShadowMap, bsm_lhLayers, itbsl) {
-    if (itbsl->bsl_plsLightSource->ls_ulFlags & LSF_DYNAMIC) {
+    if (itbsl->bsl_plsLightSource != NULL && (itbsl->bsl_plsLightSource->ls_ulFlags & LSF_DYNAMIC)) {
       return TRUE;
     }
   }
@@ -360,7 +361,7 @@ BOOL CBrushShadowMap::IsShadowFlat(COLOR &colFlat)
   FOREACHINLIST(CBrushShadowLayer, bsl_lnInShadowMap, bsm_lhLayers, itbsl) {
     CBrushShadowLayer &bsl = *itbsl;
     CLightSource *pls = bsl.bsl_plsLightSource;
-    if (pls->ls_ulFlags & LSF_DYNAMIC) {
+    if (pls == NULL || (pls->ls_ulFlags & LSF_DYNAMIC)) {
       continue;
     }
     if (!(pls->ls_ulFlags & LSF_DIRECTIONAL)) {

@@ -70,11 +70,6 @@ CClipMove::CClipMove(CMovableEntity *penMoving)
   cm_boxMovementPath |= boxEnd;
 }
 
-CClipMove::~CClipMove(void)
-{
-  ClearActiveSectors(cm_lhActiveSectors);
-}
-
 // A movable entity standing on the mover is met by its move: it moves this tick too.
 void CClipMove::TakePlacements(CEntity *pen, FLOAT3D &v0, FLOATmatrix3D &m0, FLOAT3D &v1, FLOATmatrix3D &m1)
 {

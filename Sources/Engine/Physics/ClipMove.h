@@ -60,7 +60,6 @@ public:
   FLOAT3D cm_vCutOffLine;                  // absolute part of the move that was cut off
 
   CClipMove(CMovableEntity *penMoving);    // the mover's move from its placement to its next one
-  ~CClipMove(void);
 
   void ClipMoveToWorld(CWorld *pwoWorld);  // the whole test; results stay here
   void CacheNearPolygons(void);            // the mover's near polygons, unless its path is inside their box

@@ -315,6 +315,38 @@ TEST_F(BrushShadowMapTest, AMaskOutsideTheMapThePolygonGivesIsMadeAgain)
   EXPECT_EQ(bsl.bsl_ulFlags & BSLF_CALCULATED, 0u);
 }
 
+// A world state of the old form removes no layer that no light claimed: such a layer reaches the
+// renderer's checks of the map, which pass over it.
+TEST_F(BrushShadowMapTest, ALayerNoLightClaimedIsPassedOver)
+{
+  CBrushPolygon &bpo = Floor(1024, 1024);
+  CBrushShadowMap &bsm = bpo.bpo_smShadowMap;
+  HandStream hs;
+  hs.ID("LSHM")({0, 9, 0, 0, 8192, 8192}).ID("SHAL")({1, -1, -1, 1, 1, 5}).Byte(0x15)({10, 4, 2, 2});
+  bsm.Read_t(hs.ForReading());
+  ASSERT_EQ(bsm.bsm_lhLayers.Count(), 1);
+  CBrushShadowLayer &bsl = *LISTITER(CBrushShadowLayer, bsl_lnInShadowMap)(bsm.bsm_lhLayers);
+  ASSERT_EQ(bsl.bsl_plsLightSource, nullptr);
+
+  EXPECT_FALSE(bsm.HasDynamicLayers());
+  ULONG ulCached = 0;
+  bsm.sm_pulCachedShadowMap = &ulCached;
+  bsm.sm_ulFlags |= SMF_ANIMATEDLAYERS;
+  bsm.CheckLayersUpToDate();
+  EXPECT_EQ(bsm.sm_pulCachedShadowMap, &ulCached);
+  bsm.sm_pulCachedShadowMap = NULL;
+  bsm.sm_ulFlags &= ~SMF_ANIMATEDLAYERS;
+
+  bpo.bpo_bppProperties.bpp_ubShadowBlend = 1;
+  bpo.bpo_pbscSector->bsc_colAmbient = 0x20202000UL;
+  const INDEX iForceFlats = shd_iForceFlats;
+  shd_iForceFlats = 2;
+  COLOR colFlat = 0;
+  EXPECT_TRUE(bsm.IsShadowFlat(colFlat));
+  EXPECT_EQ(colFlat, 0x20202000UL + 0x42424200UL);
+  shd_iForceFlats = iForceFlats;
+}
+
 // A map that starts with neither form cannot be skipped: the program ends with the message.
 TEST_F(BrushShadowMapTest, AWrongHeaderEndsTheProgram)
 {

@@ -491,6 +491,14 @@ TEST_F(WorldEditingTest, SectorsOfTwoMipsOrATargetWithoutABrushCopyNothingButCou
   selbsc.Select(bsc);
   m_wo.CopySectors(selbsc, NewEntity(m_wo), FALSE);
   EXPECT_EQ(_pfWorldEditingProfile->GetAveragingCounter(), ctCommands + 2);
+
+  // a brush whose mips end before the manual mip factor has no mip to copy into
+  CBrush3D *pbrNoMip = Brush();
+  pbrNoMip->GetFirstMip()->bm_fMaxDistance = -1.0f;
+  ASSERT_EQ(m_wo.GetBrushMip(*pbrNoMip->br_penEntity), nullptr);
+  m_wo.CopySectors(selbsc, pbrNoMip->br_penEntity, FALSE);
+  EXPECT_EQ(pbrNoMip->GetFirstMip()->bm_abscSectors.Count(), 0);
+  EXPECT_EQ(_pfWorldEditingProfile->GetAveragingCounter(), ctCommands + 3);
 }
 
 // Per sector of every brush, mip and sector in order: how many portals lead into it.

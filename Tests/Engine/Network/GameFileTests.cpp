@@ -463,6 +463,27 @@ TEST_F(GameFileTest, AHugeSaveOrDemoIsRefusedUnread)
   }
 }
 
+// A recording whose end cannot be written (a full disk) stops all the same, and says why.
+TEST_F(GameFileTest, ARecordingWhoseEndCannotBeWrittenStopsWithTheReason)
+{
+  CNetworkLibrary &nl = *_pNetwork;
+  ASSERT_EQ(streamtest::Thrown([&] { nl.StartDemoRec_t(Fnm("Temp/Rec.dem")); }), "");
+  nl.nl_strmRecording.Close();
+  nl.nl_strmRecording.Open_t(Fnm("Temp/Rec.dem"));
+  con_strCapture = "";
+  EXPECT_EQ(streamtest::Thrown([&] { nl.StopDemoRec(); }), "");
+  EXPECT_FALSE(nl.IsRecordingDemo());
+  EXPECT_NE(std::string(con_strCapture.str_String).find("Stream is read-only!\n"), std::string::npos)
+    << con_strCapture.str_String;
+  nl.StopDemoRec();
+  EXPECT_FALSE(nl.IsRecordingDemo());
+  // the file was closed: a new recording goes into it and ends as any
+  ASSERT_EQ(streamtest::Thrown([&] { nl.StartDemoRec_t(Fnm("Temp/Rec.dem")); }), "");
+  nl.StopDemoRec();
+  const std::string strFile = streamtest::ReadFile(Path("Temp/Rec.dem"));
+  EXPECT_EQ(strFile.substr(strFile.size() - 4), "DEND");
+}
+
 // A block whose sequence number is damaged would never be processed, nor any after it: the
 // playback ends there as broken, with the reason, the blocks before it played.
 TEST_F(GameFileTest, ADemoBlockOutOfSequenceEndsThePlaybackAsBroken)
