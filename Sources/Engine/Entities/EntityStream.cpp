@@ -156,7 +156,9 @@ void CEntity::Read_t(CTStream *pistr)
   if (dynamic_cast<CMovableEntity *>(this) == NULL) {
     en_ulPhysicsFlags &= ~EPF_ISMOVABLE;
   }
-  en_ulFlags &= ~(ENF_SELECTED | ENF_ATREST | ENF_SHADINGVALID);
+  // nothing written is predicted (the predictors go before a world is written): a stored mark
+  // would have the session and the player's view look for a predictor that is not there
+  en_ulFlags &= ~(ENF_SELECTED | ENF_ATREST | ENF_SHADINGVALID | ENF_PREDICTED);
   en_psiShadingInfo = NULL;
   en_pciCollisionInfo = NULL;
 

@@ -313,7 +313,7 @@ functions:
     } else if (m_fFadeInSpeed > 0.0f) {
       // without a wait there is nothing to grow into: shown whole at once
       FLOAT f = 1.0f;
-      if (m_fWaitTime > 0.0f) {
+      if (m_fWaitTime != 0.0f) {
         f = (_pTimer->GetLerpedCurrentTick() - m_tmSpawn) * m_fFadeInSpeed / m_fWaitTime;
       }
       const UBYTE ubAlpha = f < 0.0f ? 0 : (UBYTE)(std::min(f, 1.0f) * 255.0f);

@@ -4866,7 +4866,7 @@ procedures:
         resume;
       }
       on (EAutoAction eAutoAction) : {
-        if (GetSessionWord(SESSION_COOPERATIVE) && !GetSessionWord(SESSION_SINGLEPLAYER) && eAutoAction.penFirstMarker != NULL &&
+        if (GetSessionWord(SESSION_COOPERATIVE) && !GetSessionWord(SESSION_SINGLEPLAYER) &&
             PropertyValue<INDEX>(eAutoAction.penFirstMarker, CEntityProperty::EPT_ENUM, PROPERTYID_ACTIONMARKER_ACTION, -1) ==
                 AUTOACTION_TELEPORT) {
           TeleportToAutoMarker(eAutoAction.penFirstMarker);

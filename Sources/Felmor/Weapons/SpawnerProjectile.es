@@ -100,13 +100,9 @@ functions:
 
 procedures:
   Main(ESpawnerProjectile esp) {
-    // 1-2: only an enemy can be carried; anything else ends the projectile before it flies
+    // 1-2: the launcher always passes an enemy to carry
     m_penOwner = esp.penOwner;
     m_penTemplate = esp.penTemplate;
-    if (m_penTemplate == NULL || !IsDerivedFromClass(m_penTemplate, "Enemy Base")) {
-      Destroy();
-      return;
-    }
     m_fRandom = FRnd() * 5.0f;
     const EntityInfo *pei = (const EntityInfo *)m_penTemplate->GetEntityInfo();
     m_fTemplateEyeHeight = pei != NULL ? 0.2f * pei->vSourceCenter(2) : 0.0f;

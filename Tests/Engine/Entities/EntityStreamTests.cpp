@@ -241,6 +241,12 @@ TEST_F(EntityStreamTest, ParentsAndPredictability)
   EXPECT_EQ(penOrphan->en_penParent, nullptr);
   EXPECT_EQ(penOrphan->en_ulFlags & ENF_PREDICTABLE, 0u);
   EXPECT_FALSE(m_wo.wo_cenPredictable.IsMember(penOrphan));
+
+  // a stored mark of a predicted entity is dropped: its predictor is not there
+  WriteLE32((UBYTE *)&strData[iFlags], ReadLE32((const UBYTE *)&strData[iFlags]) | ENF_PREDICTED);
+  CEntity *penMarked = Create(m_wo, "Holder");
+  ASSERT_EQ(ReadEntity(penMarked, strData), "");
+  EXPECT_EQ(penMarked->en_ulFlags & ENF_PREDICTED, 0u);
 }
 
 TEST_F(EntityStreamTest, BrushesAreTakenOnceAndOnlyFromTheArchive)

@@ -355,6 +355,12 @@ TEST_F(BasicEffectTest, StainsShrinkToTheirPolygon)
   EXPECT_EQ(penLarge->GetRenderType(), CEntity::RT_EDITORMODEL);
   EXPECT_EQ(penLarge->GetParent(), nullptr);
   EXPECT_EQ(Property<FLOAT3D>(penLarge, STRETCH), FLOAT3D(20, 20, 20));
+
+  // a stain without a size on the polygon's very edge fits as it is, its stretch no number divided by 0
+  CEntity *penFlat = Effect(BET_BLOOD_STAIN, FLOAT3D(-7.8f, 8, -8), FLOAT3D(0, 0, 1), FLOAT3D(0, 0, 0));
+  EXPECT_EQ(penFlat->GetRenderType(), CEntity::RT_MODEL);
+  EXPECT_EQ(Property<FLOAT3D>(penFlat, STRETCH), FLOAT3D(0, 0, 0));
+  EXPECT_EQ(penFlat->en_pmoModelObject->mo_Stretch, FLOAT3D(0, 0, 0));
 }
 
 // A bullet hole keeps the spark direction the spawner passed after its model shrank, and takes
@@ -653,6 +659,11 @@ TEST_F(BasicEffectTest, FadesOutAndGrowsIn)
   _pTimer->SetCurrentTick(tmSpawn);
   penGrow->AdjustShadingParameters(vDir, colLight, colAmbient);
   EXPECT_EQ(penGrow->GetModelColor() & 0xFF, 0xFFu);
+  // a negative wait grows backwards: nothing shows after the spawn
+  Property<FLOAT>(penGrow, WAIT) = -1.0f;
+  _pTimer->SetCurrentTick(tmSpawn + 0.05f);
+  penGrow->AdjustShadingParameters(vDir, colLight, colAmbient);
+  EXPECT_EQ(penGrow->GetModelColor() & 0xFF, 0u);
 }
 
 // The particle types call their drawers; explosion smoke starts after its wait.

@@ -178,10 +178,16 @@ TEST_F(FireworksTest, SparksMoveOnlyWhenDrawn)
   const FLOAT tmAge = Now() - ep.ep_tmBirth;
   EXPECT_NEAR(ep.ep_vSpeed.Length(), 4.0f + std::pow(0.421f, tmAge) * 1.77f * 32.0f, 1e-3f);
   const FLOAT3D vMoved = ep.ep_vPos;
+  // a spark whose speed the gravity of its step takes whole (a saved game's) keeps none: it has
+  // no direction to speed up along
+  em.em_aepParticles[6].ep_vSpeed = FLOAT3D(0, 0.5f, 0);
+  const FLOAT3D vStill = em.em_aepParticles[6].ep_vPos;
   Ticks(3);
   EXPECT_EQ(em.em_aepParticles[5].ep_vPos, vMoved);
   Draw(&fw, Now());
   EXPECT_EQ(em.em_aepParticles[5].ep_vLastPos, vMoved);
+  EXPECT_EQ(em.em_aepParticles[6].ep_vSpeed, FLOAT3D(0, 0, 0));
+  EXPECT_EQ(em.em_aepParticles[6].ep_vPos, vStill);
   EXPECT_EQ(fw.m_tmLastAnimation, Now());
   // and they are gone after their lives, in a tick they are drawn in
   Ticks(120);

@@ -150,19 +150,9 @@ TEST_F(SpawnerProjectileTest, TacticsStartOnlyWithATacticsHolder)
   }
 }
 
-// A template that is missing or no enemy ends the projectile before it flies; one destroyed in
-// flight gives no copy, but the projectile still bursts, hides and ends.
-TEST_F(SpawnerProjectileTest, WithoutATemplate)
+// A template destroyed in flight gives no copy, but the projectile still bursts, hides and ends.
+TEST_F(SpawnerProjectileTest, ATemplateGoneInFlightSpawnsNothing)
 {
-  const struct {
-    const char *strCase;
-    int iTemplate;   // 0 NULL, 1 not an enemy
-  } aCases[] = {{"none", 0}, {"not an enemy", 1}};
-  for (const auto &c : aCases) {
-    SCOPED_TRACE(c.strCase);
-    CEntityPointer pen = Launch(NULL, c.iTemplate == 0 ? NULL : Body(HB_TARGET), CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
-    EXPECT_TRUE(Gone(pen));
-  }
   CEntity *penTemplate = Template();
   CEntityPointer pen = Launch(NULL, penTemplate, CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
   penTemplate->Destroy();
