@@ -212,9 +212,12 @@ functions:
 
   /*---------------------------------------------------------------------------- helpers */
 
+  // A saved game can store the demon with another render type and a reminder still due.
   void RemoveFireball(void)
   {
-    RemoveAttachmentFromModel(*en_pmoModelObject, DEMON_ATTACHMENT_FIREBALL);
+    if (en_pmoModelObject != NULL) {
+      RemoveAttachmentFromModel(*en_pmoModelObject, DEMON_ATTACHMENT_FIREBALL);
+    }
   }
 
   // The fireball in the hand.

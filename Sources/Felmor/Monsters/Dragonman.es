@@ -316,7 +316,7 @@ procedures:
     StartModelAnim(DRAGONMAN_ANIM_AIR_STRIKE, 0);
     {
       FLOAT3D vDirection = PlayerDestinationPos() - GetPlacement().pl_vPosition;
-      vDirection.Normalize();
+      vDirection.SafeNormalize();   // from the point itself: no swoop
       FLOATmatrix3D mT = GetRotationMatrix();
       mT.Transpose();
       SetDesiredTranslation(mT * vDirection * (1.9f * m_fFlyCloseRunSpeed));

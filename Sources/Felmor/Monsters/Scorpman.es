@@ -286,9 +286,6 @@ functions:
   // The gun, when the body carries one.
   CModelObject *GunModel(void)
   {
-    if (en_pmoModelObject == NULL) {
-      return NULL;
-    }
     CAttachmentModelObject *pamo = en_pmoModelObject->GetAttachmentModel(SCORPMAN_ATTACHMENT_GUN);
     return pamo == NULL ? NULL : &pamo->amo_moModelObject;
   }

@@ -373,6 +373,21 @@ TEST_F(AirElementalTest, GrowthPace)
   pen->Destroy();
 }
 
+// A growth whose target stands exactly at the boss's centre (a saved game can hold one there)
+// turns it nowhere: the target's direction is taken as straight ahead.
+TEST_F(AirElementalTest, AGrowthWithItsTargetAtItsCentreTurnsNowhere)
+{
+  CAirElemental *pen = Fighting();
+  ASSERT_EQ(pen->GetPlacement().pl_aOrientation, ANGLE3D(0, 0, 0));
+  pen->en_fHealth = 12500.0f;
+  Damage(pen, Probe(), DMT_EXPLOSION, 1500.0f);
+  pen->m_penEnemy = pen;
+  Tick();
+  ASSERT_TRUE(Property<BOOL>(pen, AIR_GROWING));
+  EXPECT_EQ(pen->en_aDesiredRotation, ANGLE3D(0, 0, 0));
+  pen->Destroy();
+}
+
 // The stretch ratio runs from 0 at the starting size to 1 at the final one; a save keeps the
 // properties and the emitter, whose chunk follows the entity's data.
 TEST_F(AirElementalTest, StretchRatioAndSave)

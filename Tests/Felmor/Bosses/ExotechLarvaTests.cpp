@@ -2,7 +2,7 @@
 // arm losses they start, its movement over a 3 x 3 grid of navigation markers, its recharge at a
 // charger fed by two batteries, its weapons with the generator seeded, and its staged death.
 
-#include "../Monsters/CreatureRig.h"
+#include "../Monsters/HeavyRig.h"
 #include "../Support/ParticleRecorder.h"
 #include "../Support/ScriptedHost.h"
 
@@ -765,6 +765,49 @@ TEST_F(LarvaTest, DiesInNineExplosions)
   EXPECT_FALSE(Property<BOOL>(m_penCharger, CHARGER_BEAM));
   ASSERT_TRUE(TickUntil([&] { return pplr->m_stLevel.ps_iScore != iScore; }, 10));
   EXPECT_EQ(pplr->m_stLevel.ps_iScore, iScore + 750000);
+}
+
+// What a saved game or a world can hand it: a target without entity information gets the tail's
+// offspring at its own position; a laser whose ray meets a face right at its source burns that
+// face with no direction; a larva without a recharger dies to the end of its death.
+TEST_F(LarvaTest, DegenerateTargetBeamAndRechargerStaySafe)
+{
+  CExotechLarva *pen = Woken();
+  CProbe *penTarget = Probe(At(FLOAT3D(20, 0.5f, 20)));
+  pen->m_penEnemy = penTarget;
+  pen->ShootTailProjectile();
+  const std::vector<CEntity *> apenOffspring = Alive("LarvaOffspring");
+  ASSERT_EQ(apenOffspring.size(), 1u);
+  const FLOATmatrix3D &m = apenOffspring[0]->GetRotationMatrix();
+  FLOAT3D vHeading(-m(1, 3), 0.0f, -m(3, 3));
+  FLOAT3D vToTarget = penTarget->GetPlacement().pl_vPosition - apenOffspring[0]->GetPlacement().pl_vPosition;
+  vToTarget(2) = 0.0f;
+  EXPECT_GT(vHeading.SafeNormalize() % vToTarget.SafeNormalize(), 0.999f);
+  apenOffspring[0]->Destroy();
+
+  // a block whose top face the source lies on, the ray down into it
+  CHitLog *penBlock = (CHitLog *)CreateOfRecord(_decHeavyHitLog, At(FLOAT3D(0, 0, 0)));
+  AddBrushBox(penBlock, FLOAT3D(-30, 5, -1), FLOAT3D(-28, 6, 1), FALSE);
+  penBlock->UpdateSpatialRange();
+  penBlock->SetPlacement(penBlock->GetPlacement());
+  BOOL bHit = FALSE;
+  FLOAT3D vHit(0, 0, 0);
+  pen->FireOneLaser(FLOAT3D(-29, 6, 0), FLOAT3D(-29, 2, 0), bHit, vHit);
+  EXPECT_TRUE(bHit);
+  EXPECT_EQ(vHit, FLOAT3D(-29, 6, 0));
+  ASSERT_EQ(penBlock->hl_aHits.size(), 1u);
+  EXPECT_EQ(penBlock->hl_aHits[0].iType, (INDEX)DMT_BURNING);
+  EXPECT_EQ(penBlock->hl_aHits[0].vDirection, FLOAT3D(0, 0, 0));
+  penBlock->Destroy();
+
+  pen->m_penRecharger = NULL;
+  pen->m_bLeftArm = FALSE;
+  pen->m_bRightArm = FALSE;
+  pen->en_fHealth = 10.0f;
+  Hit(pen, Probe(), DMT_EXPLOSION, 100.0f);
+  ASSERT_TRUE(TickUntil([&] { return (pen->GetFlags() & ENF_DELETED) != 0; }, 100));
+  Ticks(2);
+  EXPECT_EQ(m_penDeath->Count(EVENTCODE_ETrigger), 1);
 }
 
 // Drawing: a beam for each laser whose shot hit, and the energy particles in the recharge pose

@@ -353,6 +353,7 @@ TEST_F(PyramidShipTest, MarkerSetUpAndTrigger)
     {{-3.0f, 2.0f, -7.0f, 1.5f}, {0.001f, 1.0f, -1.0f, 1.0f}},
     {{0.0005f, -1.0f, 1.0f, -1.0f}, {0.001f, -1.0f, 1.0f, -1.0f}},
     {{2.5f, 0.0f, 0.0f, 0.0f}, {2.5f, 0.0f, 0.0f, 0.0f}},
+    {{NAN, 0.0f, 0.0f, 0.0f}, {0.001f, 0.0f, 0.0f, 0.0f}},   // a world's NaN
   };
   for (const auto &r : aRows) {
     CEntity *pen = Held(Create("PyramidSpaceShipMarker"));

@@ -326,6 +326,38 @@ TEST_F(HudPicTest, AutomaticFadeOutAndNoController)
   EXPECT_EQ(Slot(penController, WSC_HUDPIC), nullptr);
 }
 
+// The picture's and the text effect's holders alike: a world whose background viewer lets go of
+// its controller while a fade-out waits sends the controller nothing at the fade's end, and the
+// fade-out ends.
+TEST_F(HudPicTest, AControllerGoneDuringTheFadeOutIsSentNothing)
+{
+  const struct {
+    const char *strClass;
+    ULONG ulFile, ulFadeOut, ulSlot;
+  } aRows[] = {{"HudPicHolder", 0xF103, 0xF107, WSC_HUDPIC}, {"TextFXHolder", 0xEF03, 0xEF07, WSC_TEXTFX}};
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.strClass);
+    CEntity *penController = StartController();
+    CEntity *penViewer = m_wo.GetBackgroundViewer();
+    const CTString strFile = r.ulSlot == WSC_HUDPIC ? Picture("Wide", 256, 128) : WriteText("Data/Texts/Text.txt", Lines(3));
+    CEntity *pen = Holder(r.strClass, r.ulFile, strFile);
+    Property<FLOAT>(pen, r.ulFadeOut) = 0.5f;
+    Send(pen, EStart());
+    Ticks(2);
+    ASSERT_EQ(Slot(penController, r.ulSlot), pen);
+    const INDEX ctStack = ((CRationalEntity *)pen)->en_stslStateStack.Count();
+    Send(pen, EStop());
+    Tick();
+    Property<CEntityPointer>(penViewer, 0xD302) = NULL;   // "World settings controller"
+    Ticks(12);
+    EXPECT_EQ(Slot(penController, r.ulSlot), pen);
+    EXPECT_EQ(((CRationalEntity *)pen)->en_stslStateStack.Count(), ctStack) << "the fade-out ended";
+    penViewer->Destroy();
+    penController->Destroy();
+    pen->Destroy();
+  }
+}
+
 TEST_F(HudPicTest, WithoutAControllerAStartDoesNothing)
 {
   CHudPicHolder *pen = HudPic(Picture("Wide", 256, 128));

@@ -184,6 +184,20 @@ TEST_F(DemonTest, FireballLeavesTheHand)
   EXPECT_TRUE(Launched(40, {62}).empty()) << "the cast was cut short";
 }
 
+// A saved game can store a demon with no model and the reminder of its cast still due: the
+// reminder finds no hand to take the fireball from, and the demon lives on.
+TEST_F(DemonTest, AReminderForADemonWithoutAModelRemovesNothing)
+{
+  CDemon *pen = Demon();
+  Ticks(2);
+  pen->InitAsVoid();
+  EReminder eFireball;
+  eFireball.iValue = 666;
+  pen->SendEvent(eFireball);
+  Tick();
+  EXPECT_TRUE(pen->GetFlags() & ENF_ALIVE);
+}
+
 // The claw: tried only under 6 (else another try in 0.5 s); it lands 50 of close range when the
 // target is still under 10 and within 60 degrees of its facing after the 0.45 s wind-up, also on
 // one that left the game meanwhile, where it stood.

@@ -298,6 +298,22 @@ TEST_F(DragonmanTest, AWoundInTheAirEndsInTheMoversWound)
   pen->m_penFlame = NULL;
 }
 
+// A saved game can put the swoop on a dragonman that hangs exactly on the point above its
+// target: it swoops nowhere.
+TEST_F(DragonmanTest, ASwoopFromItsOwnPointStandsStill)
+{
+  CDragonman *pen = Dragonman(1, FLOAT3D(0, 10, 0), 5);
+  CEntity *penTarget = Probe(At(FLOAT3D(0, 0.05f, -5)));
+  Tick();
+  ASSERT_TRUE(pen->m_bInAir);
+  pen->m_penEnemy = penTarget;
+  pen->Teleport(At(pen->PlayerDestinationPos()), FALSE);
+  ASSERT_EQ(pen->PlayerDestinationPos(), pen->GetPlacement().pl_vPosition);
+  Call(pen, STATE_CDragonman_FlyOnEnemy);
+  EXPECT_EQ(pen->en_pmoModelObject->GetAnim(), 1);   // the air strike
+  EXPECT_EQ(pen->en_vDesiredTranslation, FLOAT3D(0, 0, 0));
+}
+
 // Damage a dragonman inflicts leaves another dragonman whole.
 TEST_F(DragonmanTest, DragonmenNeverHurtDragonmen)
 {

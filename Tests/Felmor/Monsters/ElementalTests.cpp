@@ -8,6 +8,7 @@
 #include <Felmor/World/WorldSettingsController.h>
 
 #include <algorithm>
+#include <cmath>
 
 // This file's names, apart from those of the files compiled with it.
 namespace elementaltests {
@@ -384,6 +385,41 @@ TEST_F(ElementalTest, ThrowAtATargetThatIsGone)
         penBody->Destroy();
       }
     }
+  }
+}
+
+// The bombs of the Big one and the Large one at a target a saved game can name that has no entity
+// information and does not move: one bomb each, at the target's own position, at a finite speed.
+TEST_F(ElementalTest, BombsAtATargetWithoutInfoOrMotion)
+{
+  const struct {
+    INDEX iSize;
+    ProjectileType eptThrown;
+  } aRows[] = {{BIG, PT_LAVAMAN_BOMB}, {LARGE, PT_LAVAMAN_BIG_BOMB}};
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.iSize);
+    CElemental *pen = Elemental(r.iSize, [](CEntity *pen) { ((CEnemyBase *)pen)->m_bTemplate = TRUE; });
+    CProbe *penTarget = Probe(CPlacement3D(FLOAT3D(30, 0.1f, -40), ANGLE3D(0, 0, 0)));
+    Ticks(2);
+    pen->m_penEnemy = penTarget;
+    if (r.iSize == BIG) {
+      pen->FireLavaBomb();
+    } else {
+      pen->BossFirePredictedLavaRock(FLOAT3D(40.427597f, 39.58464f, -55.897198f));
+    }
+    const std::vector<CEntity *> apenBombs = OfClass("Projectile");
+    ASSERT_EQ(apenBombs.size(), 1u);
+    CProjectile *penBomb = (CProjectile *)apenBombs[0];
+    EXPECT_EQ(penBomb->m_prtType, r.eptThrown);
+    EXPECT_TRUE(std::isfinite(penBomb->m_fLaunchSpeed) && penBomb->m_fLaunchSpeed > 0.0f) << penBomb->m_fLaunchSpeed;
+    // headed, in the plane, at the target
+    const FLOATmatrix3D &m = penBomb->GetRotationMatrix();
+    FLOAT3D vHeading(-m(1, 3), 0.0f, -m(3, 3));
+    FLOAT3D vToTarget = penTarget->GetPlacement().pl_vPosition - penBomb->GetPlacement().pl_vPosition;
+    vToTarget(2) = 0.0f;
+    EXPECT_GT(vHeading.SafeNormalize() % vToTarget.SafeNormalize(), 0.999f);
+    penBomb->Destroy();
+    pen->Destroy();
   }
 }
 

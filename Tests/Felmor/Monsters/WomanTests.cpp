@@ -217,22 +217,26 @@ TEST_F(WomanTest, ACarrierNeitherSwoopsNorShootsInTheAir)
 }
 
 // Within 5 m in the air she swoops on a target that stands in air, and shoots one that stands in
-// water, from (0, 0.25, -0.65); farther she only waits a quarter second.
+// water, from (0, 0.25, -0.65); farther she only waits a quarter second. A target that stands in
+// no content the world has, or that is no mover (a saved game can name one), she shoots.
 TEST_F(WomanTest, SwoopOrShotByWhatTheTargetStandsIn)
 {
+  const INDEX NO_MOVER = -1;
   const struct {
     FLOAT fDistance;
-    INDEX iContent;      // 0 air, 1 water
+    INDEX iContent;      // 0 air, 1 water, 100000000 none the world has
     INDEX iAnim;         // -1: none started
-  } aRows[] = {{4.0f, 0, 0}, {5.0f, 0, 0}, {4.0f, 1, 1}, {5.5f, 0, -1}};
+  } aRows[] = {{4.0f, 0, 0}, {5.0f, 0, 0}, {4.0f, 1, 1}, {5.5f, 0, -1}, {4.0f, 100000000, 1}, {4.0f, NO_MOVER, 1}};
   for (const auto &r : aRows) {
-    SCOPED_TRACE(r.fDistance * 10 + r.iContent);
+    SCOPED_TRACE(testing::Message() << r.fDistance << " " << r.iContent);
     CWoman *pen = Woman(5, FLOAT3D(0, 1, 0));
-    CEntity *penTarget = Target(FLOAT3D(0, 1, -r.fDistance));
+    CEntity *penTarget = r.iContent == NO_MOVER ? Probe(At(FLOAT3D(0, 1, -r.fDistance))) : Target(FLOAT3D(0, 1, -r.fDistance));
     Tick();
     pen->m_penEnemy = penTarget;
     pen->StartModelAnim(4, 0);
-    ((CMovableEntity *)penTarget)->en_iDnContent = r.iContent;
+    if (r.iContent != NO_MOVER) {
+      ((CMovableEntity *)penTarget)->en_iDnContent = r.iContent;
+    }
     const FLOAT tmNow = Now();
     Call(pen, STATE_CEnemyFly_FlyHit);
     EXPECT_EQ(pen->en_pmoModelObject->GetAnim(), r.iAnim == -1 ? 4 : r.iAnim);
@@ -246,13 +250,40 @@ TEST_F(WomanTest, SwoopOrShotByWhatTheTargetStandsIn)
       ASSERT_TRUE(TickUntil([&] { return !Projectiles(PT_WOMAN).empty(); }, 20));
       ExpectShotFrom(pen, Projectiles(PT_WOMAN)[0], FLOAT3D(0, 0.25f, -0.65f));
     }
-    ((CMovableEntity *)penTarget)->en_iDnContent = 0;
+    if (r.iContent != NO_MOVER) {
+      ((CMovableEntity *)penTarget)->en_iDnContent = 0;
+    }
     Ticks(30);
     pen->Destroy();
     penTarget->Destroy();
     for (CEntity *penShot : Alive("Projectile")) {
       penShot->Destroy();
     }
+  }
+}
+
+// A saved game can start the swoop with her exactly on the point above the target, or the leap
+// with her on the target's own position: she swoops nowhere, and leaps straight up.
+TEST_F(WomanTest, ASwoopOrLeapFromItsOwnPointGoesNowhereAside)
+{
+  const struct {
+    BOOL bInAir;
+    SLONG slState;
+    FLOAT3D vTranslation;
+  } aRows[] = {{TRUE, STATE_CWoman_FlyOnEnemy, FLOAT3D(0, 0, 0)}, {FALSE, STATE_CEnemyFly_GroundHit, FLOAT3D(0, 2.5f, 0)}};
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.bInAir);
+    CWoman *pen = Woman(5, FLOAT3D(0, 10, 0));
+    CEntity *penTarget = Probe(At(FLOAT3D(0, 10, -5)));
+    Tick();
+    pen->m_bInAir = r.bInAir;
+    pen->m_penEnemy = penTarget;
+    const FLOAT3D vPoint = r.bInAir ? pen->PlayerDestinationPos() : penTarget->GetPlacement().pl_vPosition;
+    pen->Teleport(At(vPoint), FALSE);
+    ASSERT_EQ(r.bInAir ? pen->PlayerDestinationPos() : vPoint, pen->GetPlacement().pl_vPosition);
+    Call(pen, r.slState);
+    EXPECT_EQ(pen->en_vDesiredTranslation, r.vTranslation);
+    pen->Destroy();
   }
 }
 
