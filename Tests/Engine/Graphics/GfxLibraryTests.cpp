@@ -457,6 +457,8 @@ TEST(DrawingTable, TheLibraryExportsTheTablesPointersAndNoOtherDeviceCall)
 TEST_F(GfxLibraryTest, EndingTheDriverForgetsEveryTexture)
 {
   streamtest::MakeDirs(streamtest::InstallDir() + "Textures");
+  // a stock of its own, the one the program made before given back afterwards
+  CStock_CTextureData *pstkBefore = _pTextureStock;
   _pTextureStock = new CStock_CTextureData;
   std::vector<CTextureData *> aptd;
   for (const char *strName : {"Textures/A.tex", "Textures/B.tex"}) {
@@ -505,7 +507,7 @@ TEST_F(GfxLibraryTest, EndingTheDriverForgetsEveryTexture)
     _pTextureStock->Release(aptd[i]);
   }
   delete _pTextureStock;
-  _pTextureStock = NULL;
+  _pTextureStock = pstkBefore;
 }
 
 }  // namespace
