@@ -611,7 +611,7 @@ TEST(QuorixDecoding, TheFirstHeaderDefinesTheStreamUnlessItsFrequencyIsReserved)
   }
 }
 
-TEST_F(DecoderFiles, EndLibraryFreesDecodersBeforeTheirSources)
+TEST_F(DecoderFiles, EndLibraryDropsOneReferenceOnEachEntryAndLeavesNothing)
 {
   std::vector<uint8_t> clean = ReadFile(stereo48);
   std::vector<uint8_t> archive(1000, 0x55);

@@ -141,7 +141,7 @@ INDEX CDrawPort::GetTextWidth(const CTString &strText) const
 
 void CDrawPort::PutText(const CTString &strText, INDEX pixX0, INDEX pixY0, const COLOR colBlend) const
 {
-  if (pixY0 > dp_pixHeight || pixX0 > dp_pixWidth || dp_pFont == NULL || dp_pFont->fd_ptdTexture == NULL) {
+  if (pixY0 > dp_pixHeight || pixX0 > dp_pixWidth || dp_pFont == NULL) {
     return;
   }
   const CFontData &fd = *dp_pFont;

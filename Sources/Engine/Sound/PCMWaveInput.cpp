@@ -110,8 +110,9 @@ ULONG PCMWaveInput::DetermineBufferSize(void) const
   return DetermineBufferSize(pwi_wfeInput);
 }
 
-// In double precision: the data is at most 256 MB, so the result stays far inside 32 bits for
-// every rate ratio the engine asks for.
+// In double precision, exact for every 32-bit chunk length; a size past 32 bits (8-bit data doubles,
+// a higher rate grows it) is given as 0xFFFFFFFF, never wrapped to a small one, so that a reader's
+// bound refuses it.
 ULONG PCMWaveInput::DetermineBufferSize(WAVEFORMATEX wfeDesired) const
 {
   const DOUBLE dRatio = (DOUBLE)wfeDesired.nSamplesPerSec / (DOUBLE)pwi_wfeInput.nSamplesPerSec;

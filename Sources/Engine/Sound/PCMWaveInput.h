@@ -16,8 +16,9 @@
 
 class CTStream;
 
-// The converted samples may not exceed this.
-#define WAVE_MAXDATABYTES (256UL << 20)
+// The converted samples may not exceed this: their block, with its 8-byte guard frame, and the
+// data's used memory, 80 bytes more, are counted in 32-bit signed integers.
+#define WAVE_MAXDATABYTES 0x7FFFFF00UL
 
 class ENGINE_API PCMWaveInput {
 public:

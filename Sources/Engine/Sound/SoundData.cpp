@@ -112,7 +112,7 @@ void CSoundData::ReadWave_t(CTStream *inFile)
     ThrowF_t(TRANS("EOF reached, file %s"), (const char *)inFile->strm_strName.str_String);
   }
   if (ulSize > WAVE_MAXDATABYTES) {
-    ThrowF_t(TRANS("%s: Wave data larger than 256 MB!"), "PCM Wave Input (desired)");
+    ThrowF_t(TRANS("%s: Wave data larger than %u bytes!"), "PCM Wave Input (desired)", (unsigned)WAVE_MAXDATABYTES);
   }
   // zeroed, so that an empty file's guard frame is silence
   SWORD *pswBuffer = (SWORD *)AllocMemory((SLONG)ulSize + 8);

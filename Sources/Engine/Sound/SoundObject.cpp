@@ -114,12 +114,11 @@ void CSoundObject::Play_internal(CSoundData *psdSoundData, ULONG slFlags)
   delete so_psdcDecoder;
   so_psdcDecoder = NULL;
 
-  // the new data first: it may be the data played until now
-  psdSoundData->AddReference();
   Unlink();
   if (so_psdData != NULL) {
     so_psdData->RemReference();
   }
+  psdSoundData->AddReference();
   so_psdData = psdSoundData;
   so_psdData->AddObjectLink(*this);
 

@@ -11,6 +11,7 @@
 #include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/Shader.h>
 #include <Engine/Graphics/ShaderInterface.h>
+#include <Engine/Graphics/ShaderInterface_internal.h>
 #include <Engine/Math/Projection.h>
 
 #include <dlfcn.h>
@@ -293,6 +294,13 @@ TEST_F(ShaderInterface, AResetEmptiesTheSurfaceButKeepsTheModelColourAndCullsBac
     EXPECT_EQ(shaGetModelColor(), 0x11223344u);
     EXPECT_EQ(GFX_bFrontFace, TRUE);
     EXPECT_EQ(GFX_eCullFace, GFX_FACE_BACK);
+    // scratch asked for now, with no vertices, holds no entries
+    shaGetNewColorArray();
+    shaGetNewTexCoordArray();
+    shaGetNewVertexArray();
+    EXPECT_EQ(ShaderState::_acolVtxModifyColors.Count(), 0);
+    EXPECT_EQ(ShaderState::_uvUVMapForModify.Count(), 0);
+    EXPECT_EQ(ShaderState::_vModifyVertices.Count(), 0);
   }
 }
 

@@ -337,6 +337,56 @@ TEST_F(TextureEffect, WaterSizeCasesOfA128WideBuffer)
   EXPECT_EQ(std::count(td.td_pulFrames, td.td_pulFrames + 1024 * 1024, 0x12345678u), 1024 * 1024);
 }
 
+// Buffers of other proportions than the texture (a version-4 file may give any powers of two):
+// every read stays in the W x H cells, the water's rows wrapping as WaterTexel wraps them, the
+// fire's cell masked to the buffer.
+TEST_F(TextureEffect, BuffersOfOtherProportionsRenderInsideThem)
+{
+  CTextureData tdWater;
+  Effect(tdWater, 32, 32, WATER_SLOW, 32);
+  SetBuffers(tdWater, 8, 2);
+  SWORD *psw = (SWORD *)tdWater.td_pubEffectBufferA;
+  for (INDEX i = 0; i < 8 * 2; i++) {
+    psw[i] = (SWORD)((i * 7919) % 4001 - 2000);
+  }
+  // four times, twice and the same width: 8, 4 and 2 rows of cells over the buffer's 2
+  struct Row { INDEX pixOut, iMip; } arows[] = {{32, 0}, {16, 1}, {8, 2}};
+  for (const Row &r : arows) {
+    SetFrame(tdWater, r.pixOut, r.pixOut);
+    tdWater.td_ptegEffect->Render(r.iMip, r.pixOut, r.pixOut);
+    const std::vector<ULONG> aulBase = BaseLevel(*tdWater.td_ptdBase, r.iMip);
+    INDEX ctWrong = 0;
+    for (INDEX y = 0; y < r.pixOut; y++) {
+      for (INDEX x = 0; x < r.pixOut; x++) {
+        ctWrong += tdWater.td_pulFrames[y * r.pixOut + x] != WaterTexel(psw, 8, 2, aulBase, 32 >> r.iMip, r.pixOut, x, y);
+      }
+    }
+    EXPECT_EQ(ctWrong, 0) << r.pixOut;
+  }
+
+  // fire of 16 x 64 texels on 32 x 4 cells: texel (x, y) takes cell (2y x 32 + 2x) & 127, its heat
+  // through the 16-texel palette (heat >> 4)
+  const INDEX W = 32, H = 4;
+  CTextureData tdFire;
+  Effect(tdFire, 16, 64, FIRE, 16);
+  SetBuffers(tdFire, W, H);
+  for (INDEX i = 0; i < W * H; i++) {
+    tdFire.td_pubEffectBufferB[i] = (UBYTE)(i * 97 + 11);
+  }
+  SetFrame(tdFire, 16, 64);
+  // (plasma and fire take the level in mex steps: the first level is the texture's first mip)
+  tdFire.td_ptegEffect->Render(tdFire.td_iFirstMip, 16, 64);
+  const ULONG *pulPalette = tdFire.td_ptdBase->td_pulFrames;
+  INDEX ctWrong = 0;
+  for (INDEX y = 0; y < 64; y++) {
+    for (INDEX x = 0; x < 16; x++) {
+      const UBYTE ubHeat = tdFire.td_pubEffectBufferB[(2 * y * W + 2 * x) & (W * H - 1)];
+      ctWrong += tdFire.td_pulFrames[y * 16 + x] != pulPalette[ubHeat >> 4];
+    }
+  }
+  EXPECT_EQ(ctWrong, 0);
+}
+
 TEST_F(TextureEffect, PlasmaTypesWriteTheirRowsAndLeaveTheOthers)
 {
   const INDEX W = 8, H = 8;

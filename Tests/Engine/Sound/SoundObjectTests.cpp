@@ -445,4 +445,20 @@ TEST_F(SoundObject, ACopyOfAPlayingObjectWithoutDataPlaysNothing)
   EXPECT_EQ(soCopy.so_psdcDecoder, nullptr);
 }
 
+// The engine deletes the stocks before the network library clears a world still loaded; the
+// world's sound objects then go without a stock to release their data to.
+TEST_F(SoundObject, AnObjectOutlivingTheSoundStockReleasesNothing)
+{
+  CStock_CSoundData *pStock = _pSoundStock;
+  {
+    CSoundObject so;
+    so.Play(m_psd, SPF_LOOP);
+    EXPECT_EQ(m_psd->GetUsedCount(), 2);
+    _pSoundStock = NULL;
+  }
+  _pSoundStock = pStock;
+  EXPECT_EQ(m_psd->GetUsedCount(), 2);
+  m_psd->MarkUnused();
+}
+
 }  // namespace

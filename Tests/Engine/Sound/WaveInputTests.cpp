@@ -10,6 +10,8 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -154,6 +156,7 @@ TEST_F(WaveInput, RefusesDamagedHeaders)
     const char *strFormat;
     std::function<void(std::string &)> fnPatch;
     std::string strError;
+    off_t ctFileBytes = 0;   // the file grown to this length by a hole at its end (0: as made)
   };
   const Row aRows[] = {
     {"float samples, tag 3", "-e floating-point -b 32 -c 1", nullptr, strBadTag},
@@ -173,6 +176,9 @@ TEST_F(WaveInput, RefusesDamagedHeaders)
     {"a data chunk claiming 1 GB", "-b 16 -c 1",
      [](std::string &str) { Patch(str, soundtest::WO_DATASIZE, 0x40000000, 4); }, strEof},
     {"a data chunk half a frame short", "-b 16 -c 2", [](std::string &str) { str.resize(str.size() - 2); }, strEof},
+    // 1 GB of 8-bit samples that the file holds are 2 GB at 16 bits: more than a block's 32-bit size
+    {"8-bit data of 1 GB", "-b 8 -c 1", [](std::string &str) { Patch(str, soundtest::WO_DATASIZE, 0x40000000, 4); },
+     "PCM Wave Input (desired): Wave data larger than 2147483392 bytes!", soundtest::WO_DATA + 0x40000000},
     {"no RIFF", "-b 16 -c 1", [](std::string &str) { str[0] = 'X'; },
      "Chunk ID validation failed.\nExpected ID \"RIFF\" but found \"XIFF\"\n"},
   };
@@ -184,6 +190,9 @@ TEST_F(WaveInput, RefusesDamagedHeaders)
       r.fnPatch(strFile);
     }
     soundtest::PutFile("Sounds/Bad.wav", strFile);
+    if (r.ctFileBytes != 0) {
+      ASSERT_EQ(truncate((streamtest::InstallDir() + "Sounds/Bad.wav").c_str(), r.ctFileBytes), 0);
+    }
     CSoundData sd;
     EXPECT_EQ(soundtest::Thrown([&] { sd.Load_t(Fnm("Sounds/Bad.wav")); }), r.strError);
     EXPECT_EQ(sd.sd_pswBuffer, nullptr);
