@@ -317,7 +317,7 @@ public:
   void SpreadMipSwitchFactors(INDEX iFirst, FLOAT fStart); // factors of mips iFirst.. in even steps to 8
   void LinkDataForSurfaces(BOOL bFirstMip);      // surfaces' polygon and texture-vertex lists
   void PtrsToIndices(void);                      // polygon vertices' pointers into their indices
-  void IndicesToPtrs(void);                      // and back; an index out of range gives NULL
+  void IndicesToPtrs(void);                      // and back; the reader has checked the indices it read
 
 private:
   void ReadFrames_t(CTStream *istrFile);         // the frame vertices, in the form of the flags

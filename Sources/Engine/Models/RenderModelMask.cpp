@@ -330,8 +330,12 @@ void CModelObject::RenderModel_Mask(CRenderModel &rm)
     iMipLevel = ptd->td_iFirstMip;
     pixMipWidth = ptd->td_mexWidth >> iMipLevel;
     pixMipHeight = ptd->td_mexHeight >> iMipLevel;
-    UBYTE *pubFrame = (UBYTE *)ptd->td_pulFrames + (SQUAD)mo_toTexture.GetFrame() * ptd->td_iFrameBytes;
-    SetTriangleTexture(ptd->td_pulFrames != NULL ? (ULONG *)pubFrame : NULL, pixMipWidth, pixMipHeight);
+    // a texture file of no frames gives no texels to test: the model is drawn as without one
+    ULONG *pulFrame = NULL;
+    if (ptd->td_pulFrames != NULL) {
+      pulFrame = ptd->td_pulFrames + (SQUAD)mo_toTexture.GetFrame() * (ptd->td_iFrameBytes / 4);
+    }
+    SetTriangleTexture(pulFrame, pixMipWidth, pixMipHeight);
   } else {
     iMipLevel = 31;
     SetTriangleTexture(NULL, pixMipWidth, pixMipHeight);

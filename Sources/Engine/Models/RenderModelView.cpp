@@ -457,8 +457,7 @@ void LayOutSurfaceVertices(const CRenderModel &rm, BOOL bNormals)
 
 void CModelObject::RenderModel_View(CRenderModel &rm)
 {
-  // a program without a graphics library (the game's tests that draw views headless) draws none
-  _eAPI = _pGfx != NULL ? _pGfx->gl_eCurrentAPI : GAT_NONE;
+  _eAPI = _pGfx->gl_eCurrentAPI;
   if (_eAPI == GAT_NONE) {
     return;
   }

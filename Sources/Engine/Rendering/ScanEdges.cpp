@@ -163,9 +163,6 @@ void CRenderer::InitScanEdges(void)
   sppo.spo_ulFlags = SPOF_BACKGROUND;
   sppo.spo_pspoNext = re_pspoFirstBackground;
   re_pspoFirstBackground = &sppo;
-  if (spoBack.scp_lnInStack.IsLinked()) {
-    spoBack.scp_lnInStack.Remove();
-  }
   re_lhSurfaceStack.AddTail(spoBack.scp_lnInStack);
 }
 

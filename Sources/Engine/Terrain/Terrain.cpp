@@ -183,8 +183,6 @@ void CTerrain::AllocateHeightMap(INDEX iWidth, INDEX iHeight)
   if (iWidth != iHeight || !IsValidTerrainSize(iWidth)) {
     return;
   }
-  ClearHeightMap();
-  ClearEdgeMap();
   const INDEX ctCells = iWidth * iHeight;
   te_puwHeightMap = (UWORD *)AllocMemory(ctCells * sizeof(UWORD));
   memset(te_puwHeightMap, 0, ctCells * sizeof(UWORD));

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using streamtest::Fnm;
 
@@ -400,6 +401,35 @@ TEST_F(ModelEditing, PointsPickAndPaintTheHitPolygon)
   EXPECT_EQ(Mip0().mmpi_Polygons[5].mp_Surface, 0);
   EXPECT_EQ(Mip0().mmpi_Polygons[5].mp_ColorAndAlpha, 0x11223344u);
   EXPECT_EQ(m_mo.PickPolySurface(m_pdp, m_pr, 320, 240), 0);
+}
+
+// The tools store any surface index in a polygon; one outside the mip's surfaces has no mask to
+// paint or pick. A colour bit counts modulo 32.
+TEST_F(ModelEditing, ASurfaceIndexOutsideTheMipPaintsNothing)
+{
+  const PIXaabbox2D boxAll(PIX2D(0, 0), PIX2D(639, 479));
+  for (INDEX iSurface : {3, -1, 0x10000000}) {
+    SCOPED_TRACE(iSurface);
+    m_mo.ApplySurfaceToPolygonsInRegion(m_pdp, m_pr, boxAll, iSurface, 0x11223344);
+    ASSERT_EQ(m_mo.PickPolySurface(m_pdp, m_pr, 320, 240), iSurface);
+    std::vector<ULONG> aulMasks;
+    for (INDEX i = 0; i < 3; i++) {
+      aulMasks.push_back(Surface(i).ms_ulOnColor);
+      aulMasks.push_back(Surface(i).ms_ulOffColor);
+    }
+    m_mo.ColorizePolygon(m_pdp, m_pr, 320, 240, 3, TRUE);
+    m_mo.ColorizeRegion(m_pdp, m_pr, boxAll, 4, FALSE);
+    INDEX iBit = -1;
+    m_mo.PickPolyColor(m_pdp, m_pr, 320, 240, iBit, TRUE);
+    EXPECT_EQ(iBit, -1);
+    for (INDEX i = 0; i < 3; i++) {
+      EXPECT_EQ(Surface(i).ms_ulOnColor, aulMasks[2 * i]) << i;
+      EXPECT_EQ(Surface(i).ms_ulOffColor, aulMasks[2 * i + 1]) << i;
+    }
+  }
+  m_mo.ApplySurfaceToPolygon(m_pdp, m_pr, 320, 240, 2, 0x11223344);
+  m_mo.ColorizePolygon(m_pdp, m_pr, 320, 240, 35, TRUE);
+  EXPECT_EQ(Surface(2).ms_ulOnColor, 1u << 3);
 }
 
 TEST_F(ModelEditing, RegionsTakeEveryPolygonWithACornerInside)

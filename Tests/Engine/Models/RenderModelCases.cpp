@@ -180,6 +180,29 @@ TEST_F(ModelPreparation, ACubeIsPreparedOnceAndAgainAfterANewRead)
   _pModelStock->Release(pmd);
 }
 
+// A file's vertex masks can leave out of a mip a vertex that the mip's texture vertices name:
+// its surface vertices take mip vertex 0, so that every pass stays within the mip's arrays.
+TEST_F(ModelPreparation, ATextureVertexOnAVertexOutsideItsMipTakesMipVertex0)
+{
+  DetachedModel dm(BoxModelSpec{});
+  dm.dm_md.md_VertexMipMask[7] &= ~1UL;
+  PrepareModelForRendering(dm.dm_md);
+  const ModelMipInfo &mmi = dm.dm_md.md_MipInfos[0];
+  ASSERT_EQ(mmi.mmpi_ctMipVx, 7);
+  INDEX ctOnVertex7 = 0;
+  for (INDEX i = 0; i < mmi.mmpi_TextureVertices.Count(); i++) {
+    const ModelTextureVertex &mtv = mmi.mmpi_TextureVertices[i];
+    const INDEX iMipVx = mmi.mmpi_auwSrfToMip[mtv.mtv_iRenderVx];
+    if (mtv.mtv_iTransformedVertex == 7) {
+      ctOnVertex7++;
+      EXPECT_EQ(iMipVx, 0) << i;
+    } else {
+      EXPECT_EQ(iMipVx, mtv.mtv_iTransformedVertex) << i;
+    }
+  }
+  EXPECT_EQ(ctOnVertex7, 3) << "a corner of three faces";
+}
+
 // Quads give the fans (a, b, c) and (a, c, d). Without strips the triangles keep polygon order,
 // each only turned; with strips they are reordered, and every one keeps its winding.
 TEST_F(ModelPreparation, QuadsGiveFansThatStripsReorderKeepingTheirWinding)

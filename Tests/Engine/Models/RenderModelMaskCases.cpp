@@ -341,6 +341,42 @@ TEST_F(ModelMask, TranslucentSurfacesLeaveTransparentTexelsLitInTextureMode0x80)
   }
 }
 
+// A model file may hold polygons of any corner count, and a texture file no frames while its
+// animation names one: a polygon of two corners has no side to face, and texture mode 0x80
+// without texels draws the model as without a texture.
+TEST_F(ModelMask, PolygonsOfFewerThanThreeCornersAndFramelessTexturesDrawNothing)
+{
+  {
+    PolygonObject po({FLOAT3D(-100, -100, 0), FLOAT3D(100, 100, 0)}, SRF_DOUBLESIDED);
+    Draw(po.po_mo, FLOAT3D(0, 0, -4));
+    EXPECT_EQ(Dark().ct, 0);
+  }
+  UBYTE *pub = (UBYTE *)AllocMemory(2 * 2 * 4);
+  memset(pub, 0, 2 * 2 * 4);
+  CImageInfo ii;
+  ii.Attach(pub, 2, 2, 32);
+  {
+    CTextureData td;
+    td.Create_t(&ii, 1024, 1, TRUE);
+    td.td_ctFrames = 0;
+    td.SetFrame(0, 0, 1);   // its one animation shows frame 1
+    restest::WriteInstallFile("Models/Frameless.tex", "");
+    td.Save_t(CTFileName(CTString("Models/Frameless.tex")));
+  }
+  // a translucent surface is the one that reads texels
+  PolygonObject po(Wall(0, -100, 100, -100, 100));
+  po.po_md.md_MipInfos[0].mmpi_MappingSurfaces[0].ms_sttTranslucencyType = STT_TRANSLUCENT;
+  Draw(po.po_mo, FLOAT3D(0, 0, -4), 0x480);
+  const INDEX ctFlat = Dark().ct;
+  ASSERT_GT(ctFlat, 0);
+  po.po_mo.mo_toTexture.SetData_t(CTFileName(CTString("Models/Frameless.tex")));
+  ASSERT_EQ(((CTextureData *)po.po_mo.mo_toTexture.GetData())->td_pulFrames, nullptr);
+  ASSERT_EQ(po.po_mo.mo_toTexture.GetFrame(), 1);
+  Draw(po.po_mo, FLOAT3D(0, 0, -4), 0x480);
+  EXPECT_EQ(Dark().ct, ctFlat);
+  po.po_mo.mo_toTexture.SetData(NULL);
+}
+
 TEST_F(ModelMask, AModelWithAnEffectTextureWarnsEveryTimeAndDrawsNothing)
 {
   CTextureData tdEffect;

@@ -6,11 +6,6 @@
 #include <random>
 
 #include <zlib.h>
-#if ZE_ADDRESS_SANITIZER
-#include <sanitizer/allocator_interface.h>
-#else
-#include <malloc.h>
-#endif
 
 // This file's names, apart from those of the files compiled with it.
 namespace difftests {
@@ -153,21 +148,6 @@ TEST_F(Diff, RandomStatesRebuildByteForByte)
     EXPECT_EQ(strError, "");
   }
 }
-
-namespace {
-
-// Bytes of the heap in use by the program now.
-SQUAD HeapInUse(void)
-{
-#if ZE_ADDRESS_SANITIZER
-  return SQUAD(__sanitizer_get_current_allocated_bytes());
-#else
-  const struct mallinfo2 mi = mallinfo2();
-  return SQUAD(mi.uordblks + mi.hblkhd);
-#endif
-}
-
-}  // namespace
 
 // Both operations read their inputs whole into buffers of their own; whether they succeed or
 // throw, the buffers are gone when they return.

@@ -3,6 +3,7 @@
 // and model names, and the lasso masks and clicks that select vertices and entities while the
 // view renders. Part of the renderer's test program.
 
+#include "../../AddressSanitizer.h"
 #include "../Brushes/RoomTestSupport.h"
 #include "../Graphics/DrawPortTestSupport.h"
 #include "../Math/ProjectionTestSupport.h"
@@ -574,6 +575,22 @@ TEST_F(LassoTest, AMaskNeedsThreePointsAPortOfTwoByTwoAndASelection)
     m_selbvx.Clear();
     EndSelectOnRender();
   }
+}
+
+// A render that an error left between InitSelectOnRender and EndSelectOnRender (a texture
+// reloaded while particles draw, whose file went away) keeps its mask: the next start frees it.
+TEST_F(LassoTest, AMaskLeftByAnUnfinishedRenderIsFreed)
+{
+  const std::vector<PIX2D> avpix = {PIX2D(8, 0), PIX2D(1000, 1000), PIX2D(1, 1000)};
+  // the lasso and the scratch of its edges take the storage they keep
+  Init(avpix, 1024, 1024);
+  EndSelectOnRender();
+  const long long llBefore = HeapInUse();
+  Init(avpix, 1024, 1024);
+  Init(avpix, 1024, 1024);
+  ASSERT_NE(_pubLassoBuffer, nullptr);
+  EndSelectOnRender();
+  EXPECT_LT(HeapInUse() - llBefore, 64 * 1024);
 }
 
 // Renderer 1 renders a mirror inside renderer 0's frame: it neither makes a mask of its own nor

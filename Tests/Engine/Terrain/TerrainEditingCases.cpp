@@ -101,6 +101,27 @@ void WriteImage(const char *strName, INDEX iWidth, INDEX iHeight, INDEX iBits = 
   ii.SaveTGA_t(Fnm(strName));
 }
 
+// A picture of one byte a pixel, a one-plane PCX, whose pixel i is i * 7; each byte is written
+// as a run of one.
+void WriteOnePlanePCX(const char *strName, INDEX iSide)
+{
+  std::vector<UBYTE> aub(128, 0);
+  aub[0] = 10;   // the maker
+  aub[1] = 5;
+  aub[2] = 1;
+  aub[3] = 8;    // bits a plane
+  aub[8] = aub[10] = UBYTE(iSide - 1);   // the last column and row
+  aub[65] = 1;   // planes
+  aub[66] = UBYTE(iSide);   // bytes a line
+  for (INDEX i = 0; i < iSide * iSide; i++) {
+    aub.push_back(0xC1);
+    aub.push_back(UBYTE(i * 7));
+  }
+  CTFileStream strm;
+  strm.Create_t(Fnm(strName));
+  strm.Write_t(aub.data(), (SLONG)aub.size());
+}
+
 std::vector<UWORD> Heights(const CTerrain &tr)
 {
   return std::vector<UWORD>(tr.te_puwHeightMap, tr.te_puwHeightMap + tr.te_iHeightMapWidth * tr.te_iHeightMapHeight);
@@ -208,6 +229,21 @@ TEST_F(TerrainEditingTest, HeightMapsComeInFromImagesOfTheirSize)
   EXPECT_EQ(tr.te_aiRegenQueue.Count(), 0);
   EXPECT_EQ(ctGlobalTopMaps - ctGlobalBakes, 1);
   EXPECT_EQ(tr.te_puwHeightMap[128 * 129 + 128], UBYTE((129 * 129 - 1) * 7) << 8);
+}
+
+// A pixel of one byte takes the next pixel's as its high byte; the last has none after it.
+TEST_F(TerrainEditingTest, A16BitImportOfAOneBytePictureStopsAtItsEnd)
+{
+  WriteOnePlanePCX("Heights.pcx", 17);
+  CTerrain tr;
+  terraintest::MakeTerrain(tr, 17, 4);
+  tr.ImportHeightMap_t(Fnm("Heights.pcx"), TRUE);
+  const std::vector<UWORD> auw = Heights(tr);
+  ASSERT_EQ(auw.size(), 17u * 17u);
+  for (INDEX i = 0; i + 1 < 17 * 17; i++) {
+    ASSERT_EQ(auw[i], UWORD(UBYTE(i * 7) | UBYTE((i + 1) * 7) << 8)) << i;
+  }
+  EXPECT_EQ(auw.back(), UBYTE((17 * 17 - 1) * 7));
 }
 
 TEST_F(TerrainEditingTest, ImagesTheTerrainCannotHoldChangeNothing)

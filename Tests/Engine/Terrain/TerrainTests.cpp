@@ -94,6 +94,28 @@ TEST_F(TerrainTest, ANewTerrainHasItsDefaultsWithOrWithoutTheDetailTexture)
   _pTextureStock->FreeUnused();
 }
 
+// The engine's end deletes the stocks before the world that holds the terrains: a terrain made
+// then takes no detail texture, and one freed then gives none back.
+TEST_F(TerrainTest, ATerrainWithoutATextureStockHasNoDetailTexture)
+{
+  terraintest::InstallTexture(DETAIL_TEXTURE, 8, 8);
+  CTerrain trBefore;
+  CTextureData *ptdDetail = trBefore.te_ptdDetailMap;
+  ASSERT_NE(ptdDetail, nullptr);
+  CStock_CTextureData *pStock = _pTextureStock;
+  _pTextureStock = NULL;
+  {
+    CTerrain trAfter;
+    EXPECT_EQ(trAfter.te_ptdDetailMap, nullptr);
+  }
+  trBefore.Clear();
+  _pTextureStock = pStock;
+  EXPECT_EQ(trBefore.te_ptdDetailMap, nullptr);
+  EXPECT_EQ(ptdDetail->GetUsedCount(), 1) << "kept for the stock";
+  _pTextureStock->Release(ptdDetail);
+  streamtest::RemoveDir(streamtest::InstallDir() + "Textures/Detail");
+}
+
 TEST_F(TerrainTest, AnEmptyTerrainHasFlatMapsAndTheDefaultLayer)
 {
   CTerrain tr;

@@ -311,4 +311,25 @@ TEST_F(TerrainTopMapTest, TileMapsShareTheGrowingBufferAndTheGlobalMapBorrowsIt)
   EXPECT_EQ(tr.te_tdGlobalTopMap.td_pulFrames, nullptr);
 }
 
+// The tools may ask for any tile, and a rebuild leaves the tiles without a level until they are
+// drawn; level 0 draws its layers itself and has no tile top map. None of these bakes.
+TEST_F(TerrainTopMapTest, TopMapsOfTilesThatCannotBakeAreLeftAlone)
+{
+  CTerrain tr;
+  Make(tr, 17, 8, WHITE_TEXTURE);
+  ASSERT_EQ(tr.te_ctTiles, 4);
+  ASSERT_EQ(tr.te_atiTiles[0].tt_iLod, -1);
+  _ptrTerrain = &tr;
+  CTerrainTile &ttLevel0 = tr.te_atiTiles[1];
+  ttLevel0.tt_iRequestedLod = 0;
+  ttLevel0.ReGenerate();
+  ASSERT_EQ(ttLevel0.GetTopMap(), nullptr);
+  const INDEX ctTileBakes = ctGeneratedTopMaps, ctGlobalBakes = ctGlobalTopMaps;
+  for (INDEX iTile : {tr.te_ctTiles, INDEX(-2), INDEX(0), INDEX(1)}) {
+    tr.UpdateTopMap(iTile);
+  }
+  EXPECT_EQ(ctGeneratedTopMaps, ctTileBakes);
+  EXPECT_EQ(ctGlobalTopMaps, ctGlobalBakes);
+}
+
 }  // namespace
