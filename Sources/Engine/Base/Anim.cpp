@@ -3,6 +3,7 @@
 #include <Engine/Base/Memory.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Math/Functions.h>
 #include <Engine/Templates/DynamicArray.h>
 #include <Engine/Templates/Stock_CAnimData.h>
 
@@ -255,6 +256,19 @@ INDEX CAnimData::GetFrame(INDEX iAnimation, INDEX iFramePosition)
 void CAnimData::SetFrame(INDEX iAnimation, INDEX iFramePosition, INDEX iNewFrame)
 {
   ad_aAnims[iAnimation].oa_aiFrames[iFramePosition] = iNewFrame;
+}
+
+// Frame numbers index the owner's frames: a file's animation that names one past them (a damaged
+// or crafted file) would read past them. Each goes into 0 .. the last frame.
+void CAnimData::ClampFrames(INDEX ctFrames)
+{
+  const INDEX iLast = ctFrames > 0 ? ctFrames - 1 : 0;
+  for (INDEX iAnim = 0; iAnim < ad_ctAnims; iAnim++) {
+    COneAnim &oa = ad_aAnims[iAnim];
+    for (INDEX i = 0; i < oa.oa_ctFrames; i++) {
+      oa.oa_aiFrames[i] = Clamp(oa.oa_aiFrames[i], (INDEX)0, iLast);
+    }
+  }
 }
 
 void CAnimData::GetAnimInfo(INDEX iAnimNo, CAnimInfo &aiInfo) const

@@ -97,6 +97,7 @@ public:
   void SetSpeed(INDEX iAnimation, FLOAT fSpeed);             // seconds per frame
   INDEX GetFrame(INDEX iAnimation, INDEX iFramePosition);    // frame index at a list position
   void SetFrame(INDEX iAnimation, INDEX iFramePosition, INDEX iNewFrame); // stores one frame index
+  void ClampFrames(INDEX ctFrames);                          // every frame index within the owner's frames
   INDEX GetAnimsCt(void) const { return ad_ctAnims; }        // number of animations
   void GetAnimInfo(INDEX iAnimNo, CAnimInfo &aiInfo) const;  // index past the count reads animation 0
 

@@ -358,6 +358,7 @@ void CTextureData::Read_t(CTStream *inFile)
   if (td_ptegEffect != NULL) {
     td_ctFrames = 1;
   }
+  ClampFrames(td_ctFrames);
   if (td_pulFrames == NULL || td_ptegEffect != NULL) {
     return;
   }

@@ -326,7 +326,6 @@ private:
   void ReadBoxesAndPositions_t(CTStream *istrFile, INDEX iVersion);
   void ReadColorNames_t(CTStream *istrFile);     // "ICLN"
   void CheckMip_t(CTStream *istrFile, ModelMipInfo &mmi); // every index below its array's count
-  void ClampAnimationFrames(void); // frame numbers within the frames
   void ConvertOldSurfaces(INDEX iVersion);       // settings of files before "V009"
 };
 

@@ -489,7 +489,7 @@ void CModelData::Read_t(CTStream *istrFile)
   ReadBoxesAndPositions_t(istrFile, iVersion);
   ReadColorNames_t(istrFile);
   CAnimData::Read_t(istrFile);
-  ClampAnimationFrames();
+  ClampFrames(md_FramesCt);
 
   IndicesToPtrs();
   ConvertOldSurfaces(iVersion);
@@ -699,18 +699,6 @@ void CModelData::ReadColorNames_t(CTStream *istrFile)
       continue;
     }
     md_ColorNames[iBit] = strName;
-  }
-}
-
-void CModelData::ClampAnimationFrames(void)
-{
-  // frame numbers index the frame vertices and boxes
-  const INDEX iLast = (md_FramesCt > 0 ? md_FramesCt - 1 : 0);
-  for (INDEX iAnim = 0; iAnim < ad_ctAnims; iAnim++) {
-    COneAnim &oa = ad_aAnims[iAnim];
-    for (INDEX i = 0; i < oa.oa_ctFrames; i++) {
-      oa.oa_aiFrames[i] = Clamp(oa.oa_aiFrames[i], (INDEX)0, iLast);
-    }
   }
 }
 

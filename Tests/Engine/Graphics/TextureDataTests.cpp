@@ -181,6 +181,30 @@ TEST_F(TextureData, FilesWriteReadAndWriteAgainTheSameBytes)
   EXPECT_TRUE(tdEffectRead.td_ulFlags & TEX_STATIC);
 }
 
+// A file whose animation names frames the texture does not hold shows its last or first frame
+// there: the frame numbers index the frames.
+TEST_F(TextureData, AnimationFramesPastTheFramesAreClampedOnReading)
+{
+  CImageInfo ii;
+  CTextureData td;
+  td.CreateAnimations(1, "None", 0, 0.02f);
+  INDEX aiFrames[4] = {2, 0, 7, -1};
+  td.SetFrames(0, 4, aiFrames);
+  Picture(ii, 4, 4, 24, 3);
+  td.Create_t(&ii, 64, 15, FALSE);
+  for (UBYTE ub : {4, 5}) {
+    Picture(ii, 4, 4, 24, ub);
+    td.AddFrame_t(&ii);
+  }
+  ASSERT_EQ(td.td_ctFrames, 3);
+  CTextureData tdRead;
+  ASSERT_EQ(ReadFrom(tdRead, Written(td)), "");
+  EXPECT_EQ(tdRead.GetFrame(0, 0), 2);
+  EXPECT_EQ(tdRead.GetFrame(0, 1), 0);
+  EXPECT_EQ(tdRead.GetFrame(0, 2), 2);
+  EXPECT_EQ(tdRead.GetFrame(0, 3), 0);
+}
+
 // Older files hold the effect buffers in "FXBF", twice the cells of both buffers for water
 // and once for the others, and may name a detail texture in "DTLT": both are passed over,
 // and the buffers are sized anew from the texture, empty.

@@ -341,9 +341,9 @@ TEST_F(ModelMask, TranslucentSurfacesLeaveTransparentTexelsLitInTextureMode0x80)
   }
 }
 
-// A model file may hold polygons of any corner count, and a texture file no frames while its
-// animation names one: a polygon of two corners has no side to face, and texture mode 0x80
-// without texels draws the model as without a texture.
+// A model file may hold polygons of any corner count, and a texture file no frames (its animation
+// naming one, which reading takes back to frame 0): a polygon of two corners has no side to face,
+// and texture mode 0x80 without texels draws the model as without a texture.
 TEST_F(ModelMask, PolygonsOfFewerThanThreeCornersAndFramelessTexturesDrawNothing)
 {
   {
@@ -371,7 +371,7 @@ TEST_F(ModelMask, PolygonsOfFewerThanThreeCornersAndFramelessTexturesDrawNothing
   ASSERT_GT(ctFlat, 0);
   po.po_mo.mo_toTexture.SetData_t(CTFileName(CTString("Models/Frameless.tex")));
   ASSERT_EQ(((CTextureData *)po.po_mo.mo_toTexture.GetData())->td_pulFrames, nullptr);
-  ASSERT_EQ(po.po_mo.mo_toTexture.GetFrame(), 1);
+  ASSERT_EQ(po.po_mo.mo_toTexture.GetFrame(), 0);
   Draw(po.po_mo, FLOAT3D(0, 0, -4), 0x480);
   EXPECT_EQ(Dark().ct, ctFlat);
   po.po_mo.mo_toTexture.SetData(NULL);
