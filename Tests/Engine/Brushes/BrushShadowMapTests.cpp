@@ -57,6 +57,14 @@ protected:
     bpo.InitializeShadowMap();
     return bpo;
   }
+
+  // A map stored for an 8192-unit polygon, with one layer of a 10 x 4 mask that no light claimed.
+  static void ReadOneLayer(CBrushShadowMap &bsm)
+  {
+    HandStream hs;
+    hs.ID("LSHM")({0, 9, 0, 0, 8192, 8192}).ID("SHAL")({1, -1, -1, 1, 1, 5}).Byte(0x15)({10, 4, 2, 2});
+    bsm.Read_t(hs.ForReading());
+  }
 };
 
 TEST_F(BrushShadowMapTest, MapIsSizedFromThePolygon)
@@ -303,9 +311,7 @@ TEST_F(BrushShadowMapTest, AMaskOutsideTheMapThePolygonGivesIsMadeAgain)
 {
   CBrushPolygon &bpo = Floor(1024, 1024);
   CBrushShadowMap &bsm = bpo.bpo_smShadowMap;
-  HandStream hs;
-  hs.ID("LSHM")({0, 9, 0, 0, 8192, 8192}).ID("SHAL")({1, -1, -1, 1, 1, 5}).Byte(0x15)({10, 4, 2, 2});
-  bsm.Read_t(hs.ForReading());
+  ReadOneLayer(bsm);
   ASSERT_EQ(bsm.bsm_lhLayers.Count(), 1);
   CBrushShadowLayer &bsl = *LISTITER(CBrushShadowLayer, bsl_lnInShadowMap)(bsm.bsm_lhLayers);
   ASSERT_NE(bsl.bsl_pubLayer, nullptr);
@@ -321,9 +327,7 @@ TEST_F(BrushShadowMapTest, ALayerNoLightClaimedIsPassedOver)
 {
   CBrushPolygon &bpo = Floor(1024, 1024);
   CBrushShadowMap &bsm = bpo.bpo_smShadowMap;
-  HandStream hs;
-  hs.ID("LSHM")({0, 9, 0, 0, 8192, 8192}).ID("SHAL")({1, -1, -1, 1, 1, 5}).Byte(0x15)({10, 4, 2, 2});
-  bsm.Read_t(hs.ForReading());
+  ReadOneLayer(bsm);
   ASSERT_EQ(bsm.bsm_lhLayers.Count(), 1);
   CBrushShadowLayer &bsl = *LISTITER(CBrushShadowLayer, bsl_lnInShadowMap)(bsm.bsm_lhLayers);
   ASSERT_EQ(bsl.bsl_plsLightSource, nullptr);
