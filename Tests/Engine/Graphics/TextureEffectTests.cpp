@@ -309,6 +309,22 @@ ULONG WaterTexel(const SWORD *psw, INDEX W, INDEX H, const std::vector<ULONG> &a
   return Texel(P[0] >> iShift, P[1] >> iShift);
 }
 
+// The water of a W x H buffer over a base of pixBase rendered at pixOut from level iMip: how many
+// texels differ from WaterTexel's.
+INDEX WrongWaterTexels(CTextureData &td, const SWORD *psw, INDEX ctW, INDEX ctH, INDEX pixBase, INDEX pixOut, INDEX iMip)
+{
+  SetFrame(td, pixOut, pixOut);
+  td.td_ptegEffect->Render(iMip, pixOut, pixOut);
+  const std::vector<ULONG> aulBase = BaseLevel(*td.td_ptdBase, iMip);
+  INDEX ctWrong = 0;
+  for (INDEX y = 0; y < pixOut; y++) {
+    for (INDEX x = 0; x < pixOut; x++) {
+      ctWrong += td.td_pulFrames[y * pixOut + x] != WaterTexel(psw, ctW, ctH, aulBase, pixBase >> iMip, pixOut, x, y);
+    }
+  }
+  return ctWrong;
+}
+
 TEST_F(TextureEffect, WaterSizeCasesOfA128WideBuffer)
 {
   CTextureData td;
@@ -320,16 +336,7 @@ TEST_F(TextureEffect, WaterSizeCasesOfA128WideBuffer)
   }
   struct Row { INDEX pixOut, iMip; } arows[] = {{256, 1}, {512, 0}, {64, 3}};
   for (const Row &r : arows) {
-    SetFrame(td, r.pixOut, r.pixOut);
-    td.td_ptegEffect->Render(r.iMip, r.pixOut, r.pixOut);
-    const std::vector<ULONG> aulBase = BaseLevel(*td.td_ptdBase, r.iMip);
-    INDEX ctWrong = 0;
-    for (INDEX y = 0; y < r.pixOut; y++) {
-      for (INDEX x = 0; x < r.pixOut; x++) {
-        ctWrong += td.td_pulFrames[y * r.pixOut + x] != WaterTexel(psw, 128, 128, aulBase, 512 >> r.iMip, r.pixOut, x, y);
-      }
-    }
-    EXPECT_EQ(ctWrong, 0) << r.pixOut;
+    EXPECT_EQ(WrongWaterTexels(td, psw, 128, 128, 512, r.pixOut, r.iMip), 0) << r.pixOut;
   }
   // eight times the buffer is no case: the frame stays as it was
   SetFrame(td, 1024, 1024, 0x12345678);
@@ -352,16 +359,7 @@ TEST_F(TextureEffect, BuffersOfOtherProportionsRenderInsideThem)
   // four times, twice and the same width: 8, 4 and 2 rows of cells over the buffer's 2
   struct Row { INDEX pixOut, iMip; } arows[] = {{32, 0}, {16, 1}, {8, 2}};
   for (const Row &r : arows) {
-    SetFrame(tdWater, r.pixOut, r.pixOut);
-    tdWater.td_ptegEffect->Render(r.iMip, r.pixOut, r.pixOut);
-    const std::vector<ULONG> aulBase = BaseLevel(*tdWater.td_ptdBase, r.iMip);
-    INDEX ctWrong = 0;
-    for (INDEX y = 0; y < r.pixOut; y++) {
-      for (INDEX x = 0; x < r.pixOut; x++) {
-        ctWrong += tdWater.td_pulFrames[y * r.pixOut + x] != WaterTexel(psw, 8, 2, aulBase, 32 >> r.iMip, r.pixOut, x, y);
-      }
-    }
-    EXPECT_EQ(ctWrong, 0) << r.pixOut;
+    EXPECT_EQ(WrongWaterTexels(tdWater, psw, 8, 2, 32, r.pixOut, r.iMip), 0) << r.pixOut;
   }
 
   // fire of 16 x 64 texels on 32 x 4 cells: texel (x, y) takes cell (2y x 32 + 2x) & 127, its heat
