@@ -190,12 +190,16 @@ TEST_F(DemonTest, AReminderForADemonWithoutAModelRemovesNothing)
 {
   CDemon *pen = Demon();
   Ticks(2);
+  // the model is set aside, and given back for the demon's end to free
+  CModelObject *pmo = pen->en_pmoModelObject;
   pen->InitAsVoid();
   EReminder eFireball;
   eFireball.iValue = 666;
   pen->SendEvent(eFireball);
   Tick();
   EXPECT_TRUE(pen->GetFlags() & ENF_ALIVE);
+  pen->en_RenderType = CEntity::RT_MODEL;
+  pen->en_pmoModelObject = pmo;
 }
 
 // The claw: tried only under 6 (else another try in 0.5 s); it lands 50 of close range when the
