@@ -162,4 +162,17 @@ procedures:
       on (EZNote en) : { Act(en); resume; }
     }
   }
+
+  // Writes down the label of the note it starts with (a test puts it on the stack).
+  Noted(EZNote en) {
+    Note(CTString(0, "noted%d", en.iLabel));
+    return;
+  }
+
+  // Calls Sub and goes on when a note comes (a test puts the continuation on the stack).
+  AwaitNote() {
+    autocall Sub() EZNote;
+    Note("after");
+    return;
+  }
 };

@@ -1,5 +1,6 @@
 #include <Engine/Entities/EntityClassRecord.h>
 #include <Engine/Entities/EntityClass.h>
+#include <Engine/Entities/StateEvents.h>
 
 #include <cstring>
 
@@ -39,12 +40,13 @@ CEntityProperty *CDLLEntityClass::PropertyForTypeAndID(ULONG ulType, ULONG ulID)
   return NULL;
 }
 
-// The first entry of a state along the chain, or NULL.
-static CEventHandlerEntry *EntryForState(CDLLEntityClass *pdecFirst, SLONG slState)
+// The first entry of a state along the chain and the record holding it, or NULL.
+static CEventHandlerEntry *EntryForState(CDLLEntityClass *pdecFirst, SLONG slState, CDLLEntityClass **ppdecHolder)
 {
   for (CDLLEntityClass *pdec = pdecFirst; pdec != NULL; pdec = pdec->dec_pdecBase) {
     for (INDEX i = 0; i < pdec->dec_ctHandlers; i++) {
       if (pdec->dec_aeheHandlers[i].ehe_slState == slState) {
+        *ppdecHolder = pdec;
         return &pdec->dec_aeheHandlers[i];
       }
     }
@@ -54,14 +56,24 @@ static CEventHandlerEntry *EntryForState(CDLLEntityClass *pdecFirst, SLONG slSta
 
 CEntity::pEventHandler CDLLEntityClass::HandlerForStateAndEvent(SLONG slState, SLONG slEvent)
 {
-  (void)slEvent;  // the handler itself decides which events it takes
-  CEventHandlerEntry *pehe = EntryForState(this, slState);
-  return pehe != NULL ? pehe->ehe_pEventHandler : NULL;
+  CDLLEntityClass *pdecHolder = NULL;
+  CEventHandlerEntry *pehe = EntryForState(this, slState, &pdecHolder);
+  if (pehe == NULL) {
+    return NULL;
+  }
+  // the handler decides which events it takes, but for a state that reads its input as one event
+  // type unasked (StateEvents.h): another event must not reach it
+  const SLONG slTaken = EventTakenByState(pdecHolder, slState);
+  if (slTaken != -1 && slTaken != slEvent) {
+    return NULL;
+  }
+  return pehe->ehe_pEventHandler;
 }
 
 const char *CDLLEntityClass::HandlerNameForState(SLONG slState)
 {
-  CEventHandlerEntry *pehe = EntryForState(this, slState);
+  CDLLEntityClass *pdecHolder = NULL;
+  CEventHandlerEntry *pehe = EntryForState(this, slState, &pdecHolder);
   return pehe != NULL ? pehe->ehe_strName : "no handler!?";
 }
 

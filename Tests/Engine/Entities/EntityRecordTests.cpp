@@ -95,7 +95,9 @@ TEST_F(EntityRecordTest, StatesAndOverrides)
       slGreet2 = pdec->dec_aeheHandlers[i].ehe_slState;
     }
   }
-  ASSERT_NE(pdecBase->HandlerForStateAndEvent(slBaseGreet, 0), nullptr);
+  // procedures take the event they are declared with: EVoid here
+  const SLONG slVoid = EVoid().ee_slEvent;
+  ASSERT_NE(pdecBase->HandlerForStateAndEvent(slBaseGreet, slVoid), nullptr);
   ASSERT_NE(slGreet2, -1);
 
   // Greet is overridden in the derived table, and that override again
@@ -104,7 +106,7 @@ TEST_F(EntityRecordTest, StatesAndOverrides)
   EXPECT_EQ(pdec->GetOverridenState(1), 1);
 
   // the derived class has no Main: its base's runs, and its jump honours the overrides
-  EXPECT_EQ(pdec->HandlerForStateAndEvent(1, 0), pdecBase->HandlerForStateAndEvent(1, 0));
+  EXPECT_EQ(pdec->HandlerForStateAndEvent(1, slVoid), pdecBase->HandlerForStateAndEvent(1, slVoid));
   pen->Initialize(EVoid());
   EXPECT_EQ(enttest::Log(pen), "base main;derived greet2;");
 

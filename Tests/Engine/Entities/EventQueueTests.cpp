@@ -216,6 +216,34 @@ TEST_F(EventQueueTest, StateMachineEdges)
   EXPECT_STREQ(pen->PrintStackDebug(), "ok");
 }
 
+TEST_F(EventQueueTest, StatesThatReadTheirEventAsOneTypeTakeNoOther)
+{
+  // a saved game may leave these at rest on the stack, where every event is offered to them
+  struct Case {
+    const char *strCase;
+    SLONG slState;
+    const char *strRun;  // what the state writes down when it takes a note
+  } aCases[] = {
+      {"a procedure's first handler (Noted, of an EZNote)", 0x012D000D, "noted5"},
+      {"the continuation of an autocall (AwaitNote's, of an EZNote)", 0x012D0010, "after"},
+  };
+  for (const Case &c : aCases) {
+    CRationalEntity *pen = Machine();
+    pen->en_stslStateStack.Push() = c.slState;
+    // an EVoid, smaller than the note it would be read as, goes on down; the state stays
+    pen->SendEvent(EVoid());
+    CEntity::HandleSentEvents();
+    EXPECT_EQ(Log(pen), "50001 ") << c.strCase;
+    ASSERT_EQ(Depth(pen), 2) << c.strCase;
+    EXPECT_EQ(pen->en_stslStateStack[1], c.slState) << c.strCase;
+    // a note is its event: it runs, and returns EVoid to Main's wait
+    Note(pen, ZA_NONE, 5);
+    CEntity::HandleSentEvents();
+    EXPECT_EQ(Log(pen), std::string("50001 n5 ") + c.strRun + " 50001 ") << c.strCase;
+    EXPECT_EQ(Depth(pen), 1) << c.strCase;
+  }
+}
+
 TEST_F(EventQueueTest, TimerSetForThisTickFiresInThisTicksPass)
 {
   CRationalEntity *pen = Machine();
