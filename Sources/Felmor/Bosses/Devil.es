@@ -788,11 +788,11 @@ functions:
     return WeaponAngles()(2);
   }
 
-  // The target's velocity, none for an entity that does not move.
+  // The target's velocity, none for an entity that does not move; called with a target only.
   FLOAT3D TargetVelocity(void)
   {
     CEntity *pen = m_penEnemy;
-    if (pen == NULL || !(pen->GetPhysicsFlags() & EPF_ISMOVABLE)) {
+    if (!(pen->GetPhysicsFlags() & EPF_ISMOVABLE)) {
       return FLOAT3D(0.0f, 0.0f, 0.0f);
     }
     return ((CMovableEntity *)pen)->en_vCurrentTranslation;

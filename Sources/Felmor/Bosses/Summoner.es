@@ -861,7 +861,8 @@ functions:
     return FixupCausedToPlayer(this, m_penEnemy, FALSE);
   }
 
-  // Every monster of the area dies; a monster still in flight bursts and is taken off the counts.
+  // Every monster of the area dies; every spawner projectile bursts and goes, and one still in
+  // flight is taken off the counts.
   void KillAllEnemiesInArea(const EDeath &eDeath)
   {
     FindInArea(_apenSummonerKill);
@@ -876,13 +877,15 @@ functions:
         eKill.eLastDamage.dmtType = DMT_CLOSERANGE;
         pen->SendEvent(eKill);
       }
-      // one that landed already made its monster, which counts
-      if (IsOfClass(pen, "SpawnerProjectile") &&
-          !PropertyValue<BOOL>(pen, CEntityProperty::EPT_BOOL, SPAWNER_EXPLODED, FALSE)) {
+      if (IsOfClass(pen, "SpawnerProjectile")) {
+        // one that landed already made its monster, which counts
+        const BOOL bLanded = PropertyValue<BOOL>(pen, CEntityProperty::EPT_BOOL, SPAWNER_EXPLODED, FALSE);
         SpawnEffect(CPlacement3D(pen->GetPlacement().pl_vPosition, ANGLE3D(0.0f, 0.0f, 0.0f)), BET_CANNON, 2.0f,
                     0xFFFFFFFF);
         pen->Destroy();
-        CountEnemy(-1);
+        if (!bLanded) {
+          CountEnemy(-1);
+        }
       }
     }
     _apenSummonerKill.PopAll();

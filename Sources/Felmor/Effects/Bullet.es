@@ -111,14 +111,14 @@ functions:
     m_vBaseTarget = m_vTarget;
   }
 
-  // A random point in the ball of that radius around the aim.
+  // A random point in the ball of that radius around the aim; the heading is an angle in degrees.
   void CalcJitterTarget(FLOAT fR)
   {
     const FLOAT z = FRnd() * 2.0f - 1.0f;
-    const DOUBLE a = FRnd() * 360.0 * 0.017453292;
+    const ANGLE a = FRnd() * 360.0f;
     const FLOAT s = FRnd();
     const FLOAT f = std::sqrt(std::max(0.0f, 1.0f - z * z));
-    const FLOAT3D vJitter((FLOAT)std::cos(a) * f, (FLOAT)std::sin(a) * f, z);
+    const FLOAT3D vJitter(Cos(a) * f, Sin(a) * f, z);
     m_vTarget = m_vBaseTarget + vJitter * fR * s;
   }
 

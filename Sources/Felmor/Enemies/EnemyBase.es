@@ -1388,6 +1388,7 @@ functions:
     if (!m_bTacticActive) {
       return FALSE;
     }
+    // a touch sent by a script names no other: no wall
     if (eTouch.penOther != NULL && eTouch.penOther->GetRenderType() == RT_BRUSH) {
       const FLOAT3D vDirection = GetRotationMatrix() * DirectionOrAhead(GetDesiredTranslation());
       if (vDirection % (const FLOAT3D &)eTouch.plCollision < -0.5f) {
@@ -1466,7 +1467,6 @@ functions:
     CPlacement3D plDust = GetPlacement();
     plDust.pl_vPosition += GetRotationMatrix() * FLOAT3D(0.0f, 0.35f * m_vTacticsStartPosition(2), 0.0f);
     ESpawnEffect eSpawnEffect;
-    eSpawnEffect.colMultiplyColor = 0xFFFFFFFF;
     eSpawnEffect.betType = BET_DUST_FALL;
     eSpawnEffect.vStretch = m_vTacticsStartPosition;
     eSpawnEffect.vNormal = FLOAT3D(0.0f, 1.0f, 0.0f);
@@ -2634,7 +2634,7 @@ procedures:
       }
       on (ETouch eTouch) : {
         IfTargetCrushed(eTouch.penOther, (const FLOAT3D &)eTouch.plCollision);
-        if (eTouch.penOther != NULL && IsOfClass(eTouch.penOther, "Bouncer")) {
+        if (IsOfClass(eTouch.penOther, "Bouncer")) {
           JumpFromBouncer(this, eTouch.penOther);
         }
         resume;

@@ -87,12 +87,6 @@ functions:
     m_tmActionPass = -1.0f;
   }
 
-  // the engine's start of an entity stays in sight beside the set-up of the model below
-  void Initialize(const CEntityEvent &eeInput)
-  {
-    CEntity::Initialize(eeInput);
-  }
-
   const CTString &GetDescription(void) const
   {
     CTString &strDescription = (CTString &)m_strDescription;

@@ -780,7 +780,8 @@ TEST_F(SummonerTest, AppearanceLightningDrawsPitchFirst)
   }
 }
 
-// Its death: the area's monsters die, a monster in flight bursts and leaves the counts, it
+// Its death: the area's monsters die, every spawner projectile bursts and goes and one still in
+// flight leaves the counts, it
 // teleports to its death marker, its three targets are triggered in turn by the player credited,
 // its body bursts into 30 pieces and 19 small explosions, and 12 s later the enemy base's death
 // ends it. A teleport due meanwhile is dropped.
@@ -798,7 +799,7 @@ TEST_F(SummonerTest, StagedDeath)
   pen->m_iStage = 5;
   pen->TokenSummoning();
   ASSERT_EQ(InFlight(), 2);   // one monster alive at stage 5 counts as three
-  // two more, the last of which has landed already: its monster is counted, and it stays
+  // two more, the last of which has landed already: it bursts too, but its monster still counts
   pen->TokenSummoning();
   CEntityPointer penLanded = Alive("SpawnerProjectile").back();
   ((CSpawnerProjectile *)&*penLanded)->m_bExploded = TRUE;
@@ -816,11 +817,11 @@ TEST_F(SummonerTest, StagedDeath)
   EXPECT_TRUE(pen->m_bDying);
   EXPECT_EQ(pen->m_penCredited, m_penPlayer);
   EXPECT_EQ(InFlight(), 0);
-  EXPECT_FALSE(penLanded->GetFlags() & ENF_DELETED);
+  EXPECT_TRUE(penLanded->GetFlags() & ENF_DELETED);
   EXPECT_EQ(pmh->m_ctLevelEnemies, ctLevel - 3);
   EXPECT_EQ(LevelTotal(), ctPlayer - 3);
   EXPECT_EQ(GameTotal(), ctPlayerGame - 3);
-  EXPECT_EQ(Effects(BET_CANNON) - ctCannonsBefore, 3);
+  EXPECT_EQ(Effects(BET_CANNON) - ctCannonsBefore, 4);
   Tick();
   EXPECT_FALSE(penMonster->GetFlags() & ENF_ALIVE);
 

@@ -301,9 +301,19 @@ TEST_F(HitEffectsTest, BulletAimsAndJittersFromItsBase)
   const FLOAT3D vBase = Property<FLOAT3D>(pen, BULLET_BASE_TARGET);
   pb->CalcJitterTargetFixed(0, 0, 0);
   ExpectNear(Property<FLOAT3D>(pen, BULLET_TARGET), vBase, "back on the base");
-  for (INDEX i = 0; i < 7; i++) {
+  // each jitter as its three draws give it, the heading an angle in degrees, to the last bit
+  for (INDEX i = 0; i < 64; i++) {
+    const ULONG ulSeed = _pNetwork->nl_psesState->sst_ulRandomSeed;
     pb->CalcJitterTarget(5.0f);
-    EXPECT_LE((Property<FLOAT3D>(pen, BULLET_TARGET) - vBase).Length(), 5.0f + 1e-3f) << i;
+    _pNetwork->nl_psesState->sst_ulRandomSeed = ulSeed;
+    const FLOAT z = 2.0f * pen->FRnd() - 1.0f;
+    const ANGLE a = pen->FRnd() * 360.0f;
+    const FLOAT s = pen->FRnd();
+    const FLOAT f = std::sqrt(std::max(0.0f, 1.0f - z * z));
+    const FLOAT3D vJittered = vBase + FLOAT3D(Cos(a) * f, Sin(a) * f, z) * 5.0f * s;
+    const FLOAT3D vTarget = Property<FLOAT3D>(pen, BULLET_TARGET);
+    EXPECT_EQ(vTarget, vJittered) << i;
+    EXPECT_LE((vTarget - vBase).Length(), 5.0f + 1e-3f) << i;
   }
   ExpectNear(Property<FLOAT3D>(pen, BULLET_BASE_TARGET), vBase, "no drift");
   // no target: along its own direction

@@ -1053,6 +1053,8 @@ TEST_F(BehaviourTest, TouchWhileATacticRuns)
       {"the floor", TRUE, penBrush, FLOAT3D(0, 1, 0), TRUE, TRUE},
       {"a model", TRUE, penModel, FLOAT3D(0, 0, 1), TRUE, TRUE},
       {"a wall, no tactic", FALSE, penBrush, FLOAT3D(0, 0, 1), FALSE, FALSE},
+      // a touch a script sends by its name, its fields at their defaults, names no other
+      {"nothing", TRUE, NULL, FLOAT3D(0, 0, 1), TRUE, TRUE},
   };
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.strCase);

@@ -801,7 +801,8 @@ TEST_F(PlayerTest, CharacterChangesAreAnnounced)
 // machine shows it or every player in the default one (plr_bOnlyVrem): at the start, on a change,
 // on a change to one that cannot be had, which keeps the gender, and on a change to one whose file
 // is there but does not read, which gives the default's gender. What is shown follows the
-// machine's setting.
+// machine's setting, and so does the report of a file that does not read: a choice read aside is
+// not reported.
 TEST_F(PlayerTest, TheGenderFollowsTheChoiceWhateverThisMachineShows)
 {
   SetSessionWord(4, 0);
@@ -823,12 +824,13 @@ TEST_F(PlayerTest, TheGenderFollowsTheChoiceWhateverThisMachineShows)
       const char *strLook;
       INDEX iGender;
       const char *strShown;   // what this machine says it shows (the name as printed); NULL, none
+      bool bReported;         // "Cannot load player model:" printed
     } aChanges[] = {
-        {"NoSuchLook", 1, bOnlyDefault ? "^oBo^r now appears as ZelkorVrem" : NULL},
-        {"Broken", 0, "^oBo^r now appears as ZelkorVrem"},
-        {"Anna", 1, bOnlyDefault ? "^oBo^r now appears as ZelkorVrem" : "^oBo^r now appears as Anna"},
-        {"", 0, "^oBo^r now appears as ZelkorVrem"},
-        {"Anna", 1, bOnlyDefault ? "^oBo^r now appears as ZelkorVrem" : "^oBo^r now appears as Anna"},
+        {"NoSuchLook", 1, bOnlyDefault ? "^oBo^r now appears as ZelkorVrem" : NULL, false},
+        {"Broken", 0, "^oBo^r now appears as ZelkorVrem", !bOnlyDefault},
+        {"Anna", 1, bOnlyDefault ? "^oBo^r now appears as ZelkorVrem" : "^oBo^r now appears as Anna", false},
+        {"", 0, "^oBo^r now appears as ZelkorVrem", false},
+        {"Anna", 1, bOnlyDefault ? "^oBo^r now appears as ZelkorVrem" : "^oBo^r now appears as Anna", false},
     };
     for (const auto &c : aChanges) {
       SCOPED_TRACE(c.strLook);
@@ -842,6 +844,7 @@ TEST_F(PlayerTest, TheGenderFollowsTheChoiceWhateverThisMachineShows)
       if (c.strShown != NULL) {
         EXPECT_NE(strConsole.find(c.strShown), std::string::npos) << strConsole;
       }
+      EXPECT_EQ(strConsole.find("Cannot load player model:") != std::string::npos, c.bReported) << strConsole;
     }
   }
   _pShell->SetINDEX("plr_bOnlyVrem", 0);

@@ -609,7 +609,7 @@ TEST_F(EnvironmentTest, WalksItsRouteWhileActive)
   Property<FLOAT>(peb, BaseID(10)) = 8.0f;
   Property<FLOAT>(peb, BaseID(11)) = 360.0f;
   Property<FLOAT>(peb, BaseID(12)) = 0.1f;
-  peb->Initialize(EVoid());
+  ((CEntity *)peb)->Initialize(EVoid());
   // a start in the first second is lost
   Send(peb, EEnvironmentStart());
   Ticks(20 * 4);
@@ -687,7 +687,7 @@ TEST_F(EnvironmentTest, TheWatcherAndTheEnd)
     Property<BOOL>(peb, BaseID(13)) = TRUE;
     Property<FLOAT>(peb, BaseID(7)) = c.fFrequency;
     Property<FLOAT>(peb, BaseID(3)) = 42.0f;
-    peb->Initialize(EVoid());
+    ((CEntity *)peb)->Initialize(EVoid());
     Ticks(19);
     EXPECT_TRUE(OfClass("Watch Players").empty());
     Ticks(20 * 2 + 2);

@@ -152,8 +152,8 @@ void DrawSpiral(CEntity *pen, const Spiral &sp)
     const FLOAT fLength = (r(1) + 0.5f) * 2.0f + 25.0f;
     const auto Point = [&](FLOAT x) {
       const FLOAT fAngle = 5760.0f * x * PARTICLE_PI / 180.0f;
-      return sp.sp_vBase + sp.sp_vAlong * (fLength * x) + sp.sp_vSide * (fRadius * std::sin(fAngle)) +
-             sp.sp_vSide2 * (fRadius * std::cos(fAngle));
+      return sp.sp_vBase + sp.sp_vAlong * fLength * x + sp.sp_vSide * fRadius * std::sin(fAngle) +
+             sp.sp_vSide2 * fRadius * std::cos(fAngle);
     };
     const FLOAT3D vA = Point(b), vB = Point(b + (b + 0.5f) * 0.05f);
     FLOAT fSize;
@@ -232,7 +232,7 @@ void Particles_RocketMotorBurning(CEntity *pen, FLOAT fTimeFactor, FLOAT3D vStre
     const FLOAT fHeight = (std::log(h + 0.01f) * 0.202f + 0.926f + 0.2f) * 60.0f;
     const FLOAT fDistance = (r(1) + 0.5f) * 10.0f + 25.0f;
     const INDEX c = (INDEX)(255.0f * h);
-    Pair(vCentre + vUp * fHeight + vSpread * (fDistance * h), r, (4.5f * h + 3.0f) * fSize, (4.0f * h + 2.5f) * fSize, h, c);
+    Pair(vCentre + vUp * fHeight + vSpread * fDistance * h, r, (4.5f * h + 3.0f) * fSize, (4.0f * h + 2.5f) * fSize, h, c);
   }
   Particle_Flush();
 
@@ -244,7 +244,7 @@ void Particles_RocketMotorBurning(CEntity *pen, FLOAT fTimeFactor, FLOAT3D vStre
     const FLOAT fHeight = (std::log(h + 0.01f) * 0.202f + 0.926f) * 60.0f / 1.75f;
     const FLOAT fDistance = (r(1) + 0.5f) * 2.0f + 25.0f;
     const INDEX c = (INDEX)(255.0f * h);
-    Pair(vCentre + vUp * fHeight + vSpread * (fDistance * h), r,
+    Pair(vCentre + vUp * fHeight + vSpread * fDistance * h, r,
          (ag.ag_afSmoke[c] * 2.5f + 1.5f) * fSize * 0.6f, (ag.ag_afFlare[c] * 2.0f + 1.5f) * fSize * 0.6f, h, c);
   }
   Particle_Flush();
@@ -276,9 +276,9 @@ void Particles_Twister(CEntity *pen, FLOAT fStretch, FLOAT tmGrowStart, FLOAT tm
   Spiral sp;
   sp.sp_ct = 128;
   sp.sp_vBase = pen->GetLerpedPlacement().pl_vPosition;
-  sp.sp_vAlong = vY * (fStretch * e);
-  sp.sp_vSide = vX * (fStretch * e * W);
-  sp.sp_vSide2 = vZ * (fStretch * e * W);
+  sp.sp_vAlong = vY * fStretch * e;
+  sp.sp_vSide = vX * fStretch * e * W;
+  sp.sp_vSide2 = vZ * fStretch * e * W;
   sp.sp_fRate = 0.1f;
   sp.sp_fFade = f;
   sp.sp_bBlast = FALSE;
@@ -296,10 +296,10 @@ void Particles_Windblast(CEntity *pen, FLOAT fStretch, FLOAT tmFadeStart)
   const FLOAT3D vX(m(1, 1), m(2, 1), m(3, 1)), vY(m(1, 2), m(2, 2), m(3, 2)), vZ(m(1, 3), m(2, 3), m(3, 3));
   Spiral sp;
   sp.sp_ct = 16;
-  sp.sp_vBase = pen->GetLerpedPlacement().pl_vPosition - vX * (fStretch * W * 12.0f);
-  sp.sp_vAlong = vX * (fStretch * W * 0.75f);
+  sp.sp_vBase = pen->GetLerpedPlacement().pl_vPosition - vX * fStretch * W * 12.0f;
+  sp.sp_vAlong = vX * fStretch * W * 0.75f;
   sp.sp_vSide = vY * fStretch;
-  sp.sp_vSide2 = vZ * (fStretch * W);
+  sp.sp_vSide2 = vZ * fStretch * W;
   sp.sp_fRate = 0.5f;
   sp.sp_fFade = f;
   sp.sp_bBlast = TRUE;

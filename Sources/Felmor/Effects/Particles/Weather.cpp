@@ -364,10 +364,11 @@ void Particles_Growth(CEntity *pen, CTextureData *ptdGrowthMap, const FLOATaabbo
     return;
   }
   CTextureData *ptdAtlas = eph.m_moParticleTexture.mo_toTexture.GetData();
-  CGrowthCache *pgc = FindGrowthCache(eph.m_lhCache, iDrawPortID);
-  if (ptdAtlas == NULL || pgc == NULL) {
+  if (ptdAtlas == NULL) {
     return;
   }
+  // the update leaves the draw port's cache in the holder's list
+  CGrowthCache *pgc = FindGrowthCache(eph.m_lhCache, iDrawPortID);
   const FLOAT fOuter = eph.m_fGrowthRadius * RangeFactor();
   const FLOAT fInner = (eph.m_fGrowthRadius - eph.m_fGrowthFadeRadius) * RangeFactor();
   FLOAT3D vCamera, vAxis;

@@ -241,7 +241,8 @@ DECL_DLL BOOL SetPlayerAppearance_internal(CModelObject *pmo, const CTFileName &
 // broken default ends the program.
 DECL_DLL BOOL SetPlayerAppearance(CModelObject *pmo, CPlayerCharacter *ppc, CTString &strName, BOOL bPreview);
 // The display name of the character's chosen appearance, read into a model of its own whatever
-// this machine shows (plr_bOnlyVrem); FALSE when the choice cannot be read whole.
+// this machine shows (plr_bOnlyVrem); FALSE when the choice cannot be read whole, which is not
+// reported, as nothing of it is shown.
 DECL_DLL BOOL GetChosenAppearanceName(const CPlayerCharacter &pc, CTString &strName);
 
 /*------------------------------------------------------------------------------- LensFlares */

@@ -43,6 +43,8 @@ INDEX _ctLines = 0;
 
 static INDEX _ctBlockDepth = 0;
 static INDEX _ctIncludeDepth = 0;
+// FALSE while a choice is only read aside, for what it says rather than for what it shows
+static BOOL _bReportErrors = TRUE;
 
 // One level deeper for its lifetime, an error's unwinding included; past the limit, the error.
 class CNestingLevel {
@@ -247,6 +249,9 @@ void ParseAMC_t(CModelObject *pmo, CTStream &strm, BOOL bPreview)
 // about it: both shown as another machine's text is.
 static void ReportError(const CTString &strFile, INDEX iLine, const char *strError)
 {
+  if (!_bReportErrors) {
+    return;
+  }
   CPrintF("Cannot load player model:\n%s (%d) : %s\n", RemoteText(strFile).str_String, iLine,
           RemoteText(TranslateConst(strError, 0)).str_String);
 }
@@ -313,9 +318,13 @@ BOOL SetPlayerAppearance(CModelObject *pmo, CPlayerCharacter *ppc, CTString &str
   return SetPlayerAppearance_internal(pmo, fnmDefault, strName, bPreview);
 }
 
+// Read aside, the choice is not shown, so a choice that does not read is not reported either.
 BOOL GetChosenAppearanceName(const CPlayerCharacter &pc, CTString &strName)
 {
   CModelObject mo;
   const CTFileName fnmDefault = CTString(CTFileName::convertFromWin32(DEFAULT_APPEARANCE));
-  return SetChosenAppearance(&mo, pc, fnmDefault, strName, FALSE);
+  _bReportErrors = FALSE;
+  const BOOL bRead = SetChosenAppearance(&mo, pc, fnmDefault, strName, FALSE);
+  _bReportErrors = TRUE;
+  return bRead;
 }
