@@ -846,8 +846,10 @@ INDEX CAnimObject::ClipFrame(INDEX iFrame) const
   if (iFrame < 0) {
     return 0;
   }
+  // past the end: the last position, -1 for an animation without frames (ended at once; no
+  // frame is read there)
   if (iFrame >= ctFrames) {
-    return ctFrames > 0 ? ctFrames - 1 : 0;
+    return ctFrames - 1;
   }
   return iFrame;
 }

@@ -314,21 +314,23 @@ void ReadZIPDirectory_t(CTFileName *pfnmZip)
       CPrintF(TRANS("  %s/%s: Skipped, the name is not a relative path\n"), strZip, strName);
       continue;
     }
+    // messages about the entry name it as the engine does
+    ConvertSlashes(strName);
+    const CTString strEntry = CTFileName::convertFromWin32(strName);
     // sizes and offsets become INDEX values: what does not fit is a damaged archive
     if (ulCompressed > 0x7FFFFFFFUL || ulUncompressed > 0x7FFFFFFFUL || ulLocalOffset > 0x7FFFFFFFUL) {
-      ThrowF_t(TRANS("%s/%s: Invalid size or offset in zip"), strZip, strName);
+      ThrowF_t(TRANS("%s/%s: Invalid size or offset in zip"), strZip, strEntry.str_String);
     }
     if (uwFlags & 1) {
-      ThrowF_t(TRANS("%s/%s: Encrypted files are not supported"), strZip, strName);
+      ThrowF_t(TRANS("%s/%s: Encrypted files are not supported"), strZip, strEntry.str_String);
     }
     if (uwMethod != 0 && uwMethod != 8) {
-      ThrowF_t(TRANS("%s/%s: Only 'deflate' compression is supported"), strZip, strName);
+      ThrowF_t(TRANS("%s/%s: Only 'deflate' compression is supported"), strZip, strEntry.str_String);
     }
 
-    ConvertSlashes(strName);
     CZipEntry &ze = _azeFiles.Push();
     ze.zent_pfnmArchive = pfnmZip;
-    ze.zent_fnmName = CTString(CTFileName::convertFromWin32(strName));
+    ze.zent_fnmName = strEntry;
     ze.zent_slCompressedSize = (INDEX)ulCompressed;
     ze.zent_slUncompressedSize = (INDEX)ulUncompressed;
     ze.zent_slDataOffset = (INDEX)ulLocalOffset;
@@ -448,8 +450,7 @@ static const char *CheckSizeClaims(const CZipEntry &ze, FILE *pFile)
 {
   const SQUAD sqCompressed = ze.zent_slCompressedSize;
   const SQUAD sqUncompressed = ze.zent_slUncompressedSize;
-  if (ze.zent_bStored ? sqUncompressed != sqCompressed
-                      : sqUncompressed > sqCompressed * DEFLATE_MAX_RATIO + DEFLATE_MAX_EXTRA) {
+  if (sqUncompressed > (ze.zent_bStored ? sqCompressed : sqCompressed * DEFLATE_MAX_RATIO + DEFLATE_MAX_EXTRA)) {
     return TRANS("Uncompressed size is more than the compressed data can give");
   }
   struct stat st;

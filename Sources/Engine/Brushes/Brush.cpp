@@ -87,7 +87,7 @@ void CBrushMip::Clear(void)
 
 CBrushMip *CBrushMip::GetNext(void)
 {
-  if (!bm_lnInBrush.IsLinked() || bm_lnInBrush.IsTail()) {
+  if (bm_lnInBrush.IsTail()) {
     return NULL;
   }
   return (CBrushMip *)((UBYTE *)&bm_lnInBrush.Succ() - _offsetof(CBrushMip, bm_lnInBrush));
@@ -95,7 +95,7 @@ CBrushMip *CBrushMip::GetNext(void)
 
 CBrushMip *CBrushMip::GetPrev(void)
 {
-  if (!bm_lnInBrush.IsLinked() || bm_lnInBrush.IsHead()) {
+  if (bm_lnInBrush.IsHead()) {
     return NULL;
   }
   return (CBrushMip *)((UBYTE *)&bm_lnInBrush.Pred() - _offsetof(CBrushMip, bm_lnInBrush));

@@ -61,12 +61,6 @@ ULONG Particle_GetDrawPortID(void)
   return _Particle_iCurrentDrawPort;
 }
 
-// Between Particle_PrepareTexture and Particle_Flush the scratch entries exist.
-static inline BOOL InBatch(void)
-{
-  return _atexFogHaze.Count() >= 4;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Fog and haze
 
@@ -264,7 +258,6 @@ static void PushQuad(const FLOAT (&afCorners)[4][3], const INDEX (&aiTex)[4], co
 
 void Particle_RenderSquare(const FLOAT3D &vPos, FLOAT fSize, FLOAT fAngle, COLOR col, FLOAT fYRatio)
 {
-  ASSERT(InBatch());
   if (fSize < 0.0001f || (col & 0xFF) < 2) {
     return;
   }
@@ -309,7 +302,6 @@ void Particle_RenderSquare(const FLOAT3D &vPos, FLOAT fSize, FLOAT fAngle, COLOR
 
 void Particle_RenderLine(const FLOAT3D &vPos0, const FLOAT3D &vPos1, FLOAT fWidth, COLOR col)
 {
-  ASSERT(InBatch());
   if (fWidth < 0.0f || (col & 0xFF) < 2) {
     return;
   }
@@ -356,7 +348,6 @@ void Particle_RenderLine(const FLOAT3D &vPos0, const FLOAT3D &vPos1, FLOAT fWidt
 void Particle_RenderQuad3D(const FLOAT3D &vPos0, const FLOAT3D &vPos1, const FLOAT3D &vPos2, const FLOAT3D &vPos3,
                            COLOR col)
 {
-  ASSERT(InBatch());
   if ((col & 0xFF) < 2) {
     return;
   }

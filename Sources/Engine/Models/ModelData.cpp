@@ -222,7 +222,8 @@ BOOL CModelData::IsAutoFreed(void)
 
 INDEX CModelData::GetUsedMemory(void)
 {
-  SQUAD sqBytes = CAnimData::GetUsedMemory() + (SQUAD)(sizeof(CModelData) - sizeof(CAnimData));
+  // the animations' figure, which counts their base object, and then this whole object
+  SQUAD sqBytes = (SQUAD)CAnimData::GetUsedMemory() + (SQUAD)sizeof(CModelData);
   sqBytes += (SQUAD)md_FrameVertices8.Count() * sizeof(ModelFrameVertex8);
   sqBytes += (SQUAD)md_FrameVertices16.Count() * sizeof(ModelFrameVertex16);
   sqBytes += (SQUAD)md_FrameInfos.Count() * sizeof(ModelFrameInfo);

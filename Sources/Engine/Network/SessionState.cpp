@@ -127,8 +127,7 @@ void CSessionState::ProcessGameTick(CNetworkMessage &nmMessage, FLOAT tmCurrentT
   }
 
   CWorld &wo = _pNetwork->nl_wldGame;
-  if (wo.wo_pecWorldBaseClass != NULL && wo.wo_pecWorldBaseClass->ecl_pdecDLLClass != NULL &&
-      wo.wo_pecWorldBaseClass->ecl_pdecDLLClass->dec_OnWorldTick != NULL) {
+  if (wo.wo_pecWorldBaseClass != NULL && wo.wo_pecWorldBaseClass->ecl_pdecDLLClass->dec_OnWorldTick != NULL) {
     wo.wo_pecWorldBaseClass->ecl_pdecDLLClass->dec_OnWorldTick(&wo);
   }
   CEntity::HandleSentEvents();

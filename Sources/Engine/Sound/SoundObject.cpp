@@ -115,10 +115,11 @@ void CSoundObject::Play_internal(CSoundData *psdSoundData, ULONG slFlags)
   so_psdcDecoder = NULL;
 
   Unlink();
+  // the new data is held before an ended sound's data is let go: they may be the same
+  psdSoundData->AddReference();
   if (so_psdData != NULL) {
     so_psdData->RemReference();
   }
-  psdSoundData->AddReference();
   so_psdData = psdSoundData;
   so_psdData->AddObjectLink(*this);
 

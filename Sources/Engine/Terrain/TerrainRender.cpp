@@ -117,9 +117,7 @@ void GrowConstColors(INDEX ct)
 
 void BindTexture(CTextureData *ptd)
 {
-  if (ptd != NULL) {
-    ptd->SetAsCurrent();
-  }
+  ptd->SetAsCurrent();
 }
 
 // A height y morphed by f towards the middle of yA and yB; exactly y at 0 and the middle at 1.

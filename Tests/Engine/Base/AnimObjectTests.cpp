@@ -147,9 +147,11 @@ TEST_F(AnimObjectTest, SmoothChangeBlendsOutOfTheOldAnimation)
 
 TEST_F(AnimObjectTest, ClipFramePositions)
 {
-  CAnimData ad3;
+  CAnimData ad3, adNone;
   MakeAnims(ad3, {{3, 0.1f}});
+  MakeAnims(adNone, {{0, 0.1f}});
   ad3.MarkUsed();
+  adNone.MarkUsed();
   struct Case { CAnimData *pad; ULONG ulFlags; INDEX iFrame; INDEX iPos; };
   const Case acases[] = {
     {&ad3, APF_LOOPING, -1, 0},     // 4294967295 mod 3
@@ -158,6 +160,10 @@ TEST_F(AnimObjectTest, ClipFramePositions)
     {&aot_ad, 0, -1, 0},
     {&aot_ad, 0, 4, 3},
     {&aot_ad, 0, 2, 2},
+    {&adNone, APF_LOOPING, 5, 0},
+    {&adNone, 0, -1, 0},
+    {&adNone, 0, 0, -1},            // no frames: the last position is the count less one
+    {&adNone, 0, 5, -1},
   };
   for (const Case &c : acases) {
     CAnimObject ao;
@@ -246,12 +252,24 @@ TEST_F(AnimObjectTest, DegenerateAnimationsShowFrameZero)
       EXPECT_EQ(ao.GetFrame(), iFirst) << iAnim;
       const Blend b = GetBlend(ao);
       EXPECT_EQ(b.i0, iFirst) << iAnim;
-      EXPECT_EQ(ao.GetPassedTime(), 0.0f);
+      // played once, an animation without frames stands at position -1: it has ended
+      const BOOL bEnded = iAnim == 0 && ulFlags == 0;
+      EXPECT_EQ(ao.GetPassedTime(), bEnded ? -0.1f : 0.0f) << iAnim;
+      EXPECT_EQ(ao.IsAnimFinished(), bEnded) << iAnim;
       ao.PauseAnim();
       ao.ContinueAnim();
       EXPECT_EQ(ao.GetFrame(), iFirst) << iAnim;
     }
   }
+  // a smooth change out of it counts from that position: at 72.5 frames played the new
+  // animation starts (0 - 0.1 * (-1 + 0.5)) s, half a frame, later
+  CAnimObject ao;
+  ao.SetData(&ad);
+  At(0.0f);
+  ao.PlayAnim(0, 0);
+  At(7.25f);
+  ao.PlayAnim(1, APF_SMOOTHCHANGE);
+  EXPECT_NEAR(ao.ao_tmStart, 7.3f, 1e-5f);
 }
 
 TEST_F(AnimObjectTest, SwitchingAndStepping)

@@ -87,7 +87,7 @@ patch('Unsafe.gro', b'nul_x.txt', b'nul\0x.txt')
 # archives that fail as a whole
 with zipfile.ZipFile('BadMethod.gro', 'w') as z:
     z.writestr('Fine.txt', 'fine')
-    z.writestr('Bzip.txt', 'b' * 100, compress_type=zipfile.ZIP_BZIP2)
+    z.writestr('Sub\\Bzip.txt', 'b' * 100, compress_type=zipfile.ZIP_BZIP2)
 open('secret.txt', 'w').write('secret')
 subprocess.check_call('zip -q -P pw BadEncrypted.gro secret.txt', shell=True)
 with zipfile.ZipFile('BadSize.gro', 'w') as z:
@@ -190,7 +190,7 @@ TEST_F(UnzipTest, FailedArchivesAreListedAndTheOthersMount)
     strDir + "BadSize.gro/Sized.txt: Invalid size or offset in zip\n" +
     strDir + "BadOffset.gro/Offset.txt: Invalid size or offset in zip\n" +
     strDir + "BadNotZip.gro: Cannot find 'end of central directory'\n" +
-    strDir + "BadMethod.gro/Bzip.txt: Only 'deflate' compression is supported\n" +
+    strDir + "BadMethod.gro/Sub/Bzip.txt: Only 'deflate' compression is supported\n" +   // the name as an entry's
     strDir + "BadFarEnd.gro: Cannot find 'end of central directory'\n" +
     strDir + "BadEncrypted.gro/secret.txt: Encrypted files are not supported\n";
   EXPECT_EQ(_strMountError, strExpected);
@@ -442,9 +442,11 @@ with zipfile.ZipFile('Hostile.gro', 'w') as z:
 claim('Hostile.gro', b'Claim.bin', 0x7FFFFFFF, 0x7FFFFFFF)
 with zipfile.ZipFile('Claims.gro', 'w') as z:
     z.writestr('Stored.bin', 'abcd', compress_type=zipfile.ZIP_STORED)
+    z.writestr('Shorter.bin', 'abcd', compress_type=zipfile.ZIP_STORED)
     z.writestr('Deflated.bin', 'a' * 100, compress_type=zipfile.ZIP_DEFLATED)
     z.writestr('Zeros.bin', bytes(4 << 20), compress_type=zipfile.ZIP_DEFLATED, compresslevel=9)
 claim('Claims.gro', b'Stored.bin', None, 5)
+claim('Claims.gro', b'Shorter.bin', None, 3)
 claim('Claims.gro', b'Deflated.bin', None, 0x7FFFFFFF)
 )PY");
   const std::string strHostile = InstallDir() + "Hostile.gro";
@@ -458,6 +460,7 @@ claim('Claims.gro', b'Deflated.bin', None, 0x7FFFFFFF)
     {"Claim.bin", strHostile + "/Claim.bin: Compressed size reaches past the end of the archive"},
     {"Stored.bin", strClaims + "/Stored.bin: Uncompressed size is more than the compressed data can give"},
     {"Deflated.bin", strClaims + "/Deflated.bin: Uncompressed size is more than the compressed data can give"},
+    {"Shorter.bin", ""},
     {"Zeros.bin", ""},
   };
   for (const Case &c : acases) {
@@ -468,6 +471,8 @@ claim('Claims.gro', b'Deflated.bin', None, 0x7FFFFFFF)
   CTFileStream strm;
   strm.Open_t(Fnm("Zeros.bin"));
   EXPECT_EQ(strm.GetStreamSize(), 4 << 20);
+  // a stored entry that claims less than it holds gives what it claims
+  EXPECT_EQ(ReadEntry("Shorter.bin"), "abc");
 }
 
 // The end record lies within the last 128 KiB and 20 bytes: a full-length archive comment does

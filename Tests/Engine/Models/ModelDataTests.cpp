@@ -145,6 +145,8 @@ TEST_F(ModelData, ServicesOfTheData)
   EXPECT_EQ(md.md_Stretch, vStretch);
   EXPECT_EQ(md.md_MipCt + md.md_FramesCt + md.md_VerticesCt + md.ad_ctAnims + md.md_acbCollisionBox.Count(), 0);
   EXPECT_EQ(md.md_ColorNames[0], "");
+  // its memory: the animations' figure, then the whole model object, nothing held besides
+  EXPECT_EQ(md.GetUsedMemory(), md.CAnimData::GetUsedMemory() + (INDEX)sizeof(CModelData));
   FLOATaabbox3D box(FLOAT3D(1, 2, 3));
   md.GetAllFramesBBox(box);
   EXPECT_EQ(box.Min(), FLOAT3D(1, 2, 3));

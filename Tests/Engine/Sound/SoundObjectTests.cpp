@@ -129,11 +129,17 @@ TEST_F(SoundObject, ListenersGiveVolumesFiltersPitchAndDelay)
     {"the listener's filter ignored", [&] { Listen(FLOAT3D(-5, 0, 0), v0, 1.0f); }, SPF_3D | SPF_NOFILTER, v0, 0.225f,
      0.25f, 8192, 32767, 1.0f},
     {"halfway to the falloff, in front", [&] { Listen(FLOAT3D(0, 0, 25)); }, SPF_3D, v0, 0.125f, 0.125f, 32767, 32767, 1.0f},
-    // a speed of sound of 0 is taken as 1, and the Doppler denominator keeps a tenth of it: ten
-    // times the pitch, with no ceiling
+    // a speed of sound of 0 (or below, or not a number) is taken as 1, and the Doppler
+    // denominator keeps a tenth of it: ten times the pitch, with no ceiling
     {"a source faster than sound",
      [&] {
        snd_fDopplerSoundSpeed = 0.0f;
+       Listen(FLOAT3D(-5, 0, 0));
+     },
+     SPF_3D, FLOAT3D(-1000, 0, 0), 0.225f, 0.25f, 8192, 32767, 10.0f},
+    {"a speed of sound that is not a number",
+     [&] {
+       snd_fDopplerSoundSpeed = NAN;
        Listen(FLOAT3D(-5, 0, 0));
      },
      SPF_3D, FLOAT3D(-1000, 0, 0), 0.225f, 0.25f, 8192, 32767, 10.0f},
