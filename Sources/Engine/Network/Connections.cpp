@@ -147,6 +147,28 @@ static void MoveReliablePackets(CPacketBuffer &pbFrom, CPacketBuffer &pbTo)
   }
 }
 
+// Packets to clients whose slots were taken that wait for their acknowledgement: a flood of
+// connections that close at once acknowledges nothing, and the oldest give way.
+static const INDEX MAX_TOLD_WAITING = 64;
+
+// The oldest packets under a client id in the buffer beyond that many go.
+static void DropOldestTold(CPacketBuffer &pb, INDEX ctKept)
+{
+  INDEX ctTold = 0;
+  for (CListNode *pln = &pb.pb_lhPacketStorage.IterationHead(); !pln->IsTailMarker(); pln = &pln->Succ()) {
+    ctTold += PacketOfNode(*pln).IsBroadcast() ? 0 : 1;
+  }
+  for (CListNode *pln = &pb.pb_lhPacketStorage.IterationHead(); ctTold > ctKept && !pln->IsTailMarker();) {
+    CPacket *ppkt = &PacketOfNode(*pln);
+    pln = &pln->Succ();
+    if (!ppkt->IsBroadcast()) {
+      pb.Unlink(*ppkt);
+      delete ppkt;
+      ctTold--;
+    }
+  }
+}
+
 // The client of a slot that goes to another request is told so rather than left waiting for
 // answers that never come: what it was sent and has not acknowledged (its refusal, an order to
 // disconnect) goes on to it from the broadcast interface, resent until it acknowledges it; one
@@ -155,6 +177,7 @@ static void MoveReliablePackets(CPacketBuffer &pbFrom, CPacketBuffer &pbTo)
 // a full server's answer to a hand-shake too.
 static void TellSlotTaken(CClientInterface &ci, BOOL bTold)
 {
+  DropOldestTold(cm_ciBroadcast.ci_pbWaitAckBuffer, MAX_TOLD_WAITING);
   MoveReliablePackets(ci.ci_pbWaitAckBuffer, cm_ciBroadcast.ci_pbWaitAckBuffer);
   MoveReliablePackets(ci.ci_pbOutputBuffer, cm_ciBroadcast.ci_pbOutputBuffer);
   MoveReliablePackets(ci.ci_pbHeldOutputBuffer, cm_ciBroadcast.ci_pbOutputBuffer);
