@@ -190,8 +190,9 @@ BOOL CClientInterface::UpdateOutputBuffersBroadcast(void)
   return TRUE;
 }
 
-void CClientInterface::DropConnectResponsesTo(const CAddress &adr)
+BOOL CClientInterface::DropConnectResponsesTo(const CAddress &adr)
 {
+  BOOL bDropped = FALSE;
   CPacketBuffer *appb[2] = {&ci_pbOutputBuffer, &ci_pbWaitAckBuffer};
   for (CPacketBuffer *ppb : appb) {
     for (CListNode *pln = &ppb->pb_lhPacketStorage.IterationHead(); !pln->IsTailMarker();) {
@@ -201,9 +202,11 @@ void CClientInterface::DropConnectResponsesTo(const CAddress &adr)
        && ppkt->pkt_adrAddress.adr_uwPort == adr.adr_uwPort) {
         ppb->Unlink(*ppkt);
         delete ppkt;
+        bDropped = TRUE;
       }
     }
   }
+  return bDropped;
 }
 
 BOOL CClientInterface::IsInputFull(void)

@@ -528,6 +528,12 @@ void CCommunicationInterface::DispatchServerInput(void)
         pciSlot = &ci;
       }
     }
+    // the acknowledgement of a client whose slot went to another request: what it was told
+    // then waits in the broadcast interface, which takes only what went to that sender
+    if (pciSlot == NULL && (ppkt->pkt_ubFlags & PKT_ACKNOWLEDGE)) {
+      cm_ciBroadcast.ci_pbInputBuffer.AppendPacket(*ppkt, FALSE);
+      continue;
+    }
     if (pciSlot == NULL) {
       ReportInvalidSender(*ppkt);
       delete ppkt;

@@ -111,7 +111,7 @@ private:
   void UpdateClientSlots(const CTimerValue &tvNow);        // resends to remote clients; gives up lost ones
   void AdmitOrReport(void);                                // Broadcast_Update_t; a full server is reported
   UWORD MakeClientID(INDEX iClient);                       // slot in the low nibble, time bits above
-  INDEX ReclaimUnjoinedSlot(void);                         // the slot longest admitted and not joined, freed; -1 none
+  INDEX ReclaimUnjoinedSlot(void);                         // a slot not joined that may go, freed, its client told; -1 none
   void RefuseRequest(CPacket &pktRequest);                 // the request becomes the answer that the server is full
   BOOL IsAdmissionAllowed(ULONG ulHost);                   // this address has not joined too often lately
   void CountAdmission(ULONG ulHost);                       // it joined now

@@ -111,31 +111,139 @@ UWORD CCommunicationInterface::MakeClientID(INDEX iClient)
   return uwID;
 }
 
-// A slot whose client has not asked for its session holds no player, whether the client spoke
-// under its id or not: when every slot is used, the one admitted longest ago goes to the new
-// request, so that hand-shakes followed by a word and silence cannot keep clients out for the
-// time-out. An honest client asks for its session at once after its hand-shake, long before
-// its slot is the oldest.
-INDEX CCommunicationInterface::ReclaimUnjoinedSlot(void)
+// A client that shook hands has this long to ask for its session before its slot may go to
+// another request: the response to its hand-shake and its request take a round trip, a lost one
+// is resent after half a second, and the server takes the request in at its next pass.
+static const DOUBLE UNJOINED_SLOT_GRACE = 2.0;   // seconds
+
+// "Server full!" in the stream form of an order to disconnect (the type, then the reason as a
+// counted string, numbers as 4 bytes low first), as one reliable packet with that sequence and
+// client id, to the packet's address.
+static void WriteServerFull(CPacket &pkt, ULONG ulSequence, UWORD uwID)
 {
-  INDEX iOldest = -1;
-  for (INDEX iClient = 1; iClient < SERVER_CLIENTS; iClient++) {
-    const CClientInterface &ci = cm_aciClients[iClient];
-    if (ci.ci_bUsed && ci.ci_tvAdmitted.tv_llValue != 0
-     && (iOldest < 0 || ci.ci_tvAdmitted < cm_aciClients[iOldest].ci_tvAdmitted)) {
-      iOldest = iClient;
+  const CTString strReason = TRANS("Server full!");
+  const SLONG slWhole = SLONG(strlen(strReason));
+  const SLONG slReason = slWhole < MAX_PACKET_SIZE - 8 ? slWhole : MAX_PACKET_SIZE - 8;
+  UBYTE aubRefusal[MAX_PACKET_SIZE];
+  WriteLE32(aubRefusal, MSG_INF_DISCONNECTED);
+  WriteLE32(aubRefusal + 4, ULONG(slReason));
+  memcpy(aubRefusal + 8, strReason.str_String, slReason);
+  pkt.WriteToPacket(aubRefusal, 8 + slReason, PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL, ulSequence, uwID,
+                    8 + slReason);
+}
+
+// The reliable packets of a buffer go to another, for the peers they are addressed to; the rest
+// goes.
+static void MoveReliablePackets(CPacketBuffer &pbFrom, CPacketBuffer &pbTo)
+{
+  while (!pbFrom.IsEmpty()) {
+    CPacket *ppkt = pbFrom.PeekFirstPacket();
+    pbFrom.Unlink(*ppkt);
+    if (ppkt->pkt_ubFlags & PKT_RELIABLE) {
+      pbTo.AppendPacket(*ppkt, FALSE);
+    } else {
+      delete ppkt;
     }
   }
-  if (iOldest < 0) {
+}
+
+// Packets to clients whose slots were taken that wait for their acknowledgement: a flood of
+// connections that close at once acknowledges nothing, and the oldest give way.
+static const INDEX MAX_TOLD_WAITING = 64;
+
+// The oldest packets under a client id in the buffer beyond that many go.
+static void DropOldestTold(CPacketBuffer &pb, INDEX ctKept)
+{
+  INDEX ctTold = 0;
+  for (CListNode *pln = &pb.pb_lhPacketStorage.IterationHead(); !pln->IsTailMarker(); pln = &pln->Succ()) {
+    ctTold += PacketOfNode(*pln).IsBroadcast() ? 0 : 1;
+  }
+  for (CListNode *pln = &pb.pb_lhPacketStorage.IterationHead(); ctTold > ctKept && !pln->IsTailMarker();) {
+    CPacket *ppkt = &PacketOfNode(*pln);
+    pln = &pln->Succ();
+    if (!ppkt->IsBroadcast()) {
+      pb.Unlink(*ppkt);
+      delete ppkt;
+      ctTold--;
+    }
+  }
+}
+
+// The client of a slot that goes to another request is told so rather than left waiting for
+// answers that never come: what it was sent and has not acknowledged (its refusal, an order to
+// disconnect) goes on to it from the broadcast interface, resent until it acknowledges it; one
+// not told anything yet gets "Server full!" under its id, as it reads an answer while it waits
+// for its session, and, when the response to its hand-shake had not reached it, in the form of
+// a full server's answer to a hand-shake too.
+static void TellSlotTaken(CClientInterface &ci, BOOL bTold)
+{
+  DropOldestTold(cm_ciBroadcast.ci_pbWaitAckBuffer, MAX_TOLD_WAITING);
+  MoveReliablePackets(ci.ci_pbWaitAckBuffer, cm_ciBroadcast.ci_pbWaitAckBuffer);
+  MoveReliablePackets(ci.ci_pbOutputBuffer, cm_ciBroadcast.ci_pbOutputBuffer);
+  MoveReliablePackets(ci.ci_pbHeldOutputBuffer, cm_ciBroadcast.ci_pbOutputBuffer);
+  const BOOL bResponseWaited = cm_ciBroadcast.DropConnectResponsesTo(ci.ci_adrAddress);
+  if (bTold) {
+    return;
+  }
+  CPacket *ppkt = new CPacket;
+  ppkt->pkt_adrAddress = ci.ci_adrAddress;
+  WriteServerFull(*ppkt, ++ci.ci_ulSequence, ci.ci_adrAddress.adr_uwID);
+  cm_ciBroadcast.ci_pbOutputBuffer.AppendPacket(*ppkt, FALSE);
+  if (bResponseWaited) {
+    ppkt = new CPacket;
+    ppkt->pkt_adrAddress = ci.ci_adrAddress;
+    WriteServerFull(*ppkt, cm_ciBroadcast.ci_ulSequence++, BROADCAST_CLIENT_ID);
+    cm_ciBroadcast.ci_pbOutputBuffer.AppendPacket(*ppkt, FALSE);
+  }
+}
+
+// A slot whose client has not asked for its session holds no player, whether the client spoke
+// under its id or not: when every slot is used, one of them goes to the new request, so that
+// hand-shakes followed by a word and silence cannot keep clients out for the time-out. First a
+// slot whose connection was refused or ordered out, which holds nothing; then one whose client
+// shook hands longer than UNJOINED_SLOT_GRACE ago and never asked; then one of an address that
+// holds several slots without a session, which it made by shaking hands again and again. Each
+// time the one admitted longest ago. The only slot of an address whose client shook hands a
+// moment ago never goes, however fast others ask: its client is asking for its session.
+INDEX CCommunicationInterface::ReclaimUnjoinedSlot(void)
+{
+  CServer *psrv = _pNetwork != NULL ? _pNetwork->nl_psrvServer : NULL;
+  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+  INDEX iTaken = -1;
+  INDEX iTakenRank = 0;
+  for (INDEX iClient = 1; iClient < SERVER_CLIENTS; iClient++) {
+    const CClientInterface &ci = cm_aciClients[iClient];
+    if (!ci.ci_bUsed || ci.ci_tvAdmitted.tv_llValue == 0) {
+      continue;
+    }
+    INDEX ctOfAddress = 0;
+    for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+      const CClientInterface &ciOther = cm_aciClients[i];
+      ctOfAddress += (ciOther.ci_bUsed && ciOther.ci_tvAdmitted.tv_llValue != 0
+                   && ciOther.ci_adrAddress.adr_ulAddress == ci.ci_adrAddress.adr_ulAddress) ? 1 : 0;
+    }
+    INDEX iRank = 0;
+    if (psrv != NULL && (psrv->srv_aSockets[iClient].sso_bRefused || psrv->srv_aSockets[iClient].sso_iLeaveState != 0)) {
+      iRank = 3;
+    } else if ((tvNow - ci.ci_tvAdmitted).GetSeconds() > UNJOINED_SLOT_GRACE) {
+      iRank = 2;
+    } else if (ctOfAddress > 1) {
+      iRank = 1;
+    }
+    if (iRank > iTakenRank || (iRank > 0 && iRank == iTakenRank && ci.ci_tvAdmitted < cm_aciClients[iTaken].ci_tvAdmitted)) {
+      iTaken = iClient;
+      iTakenRank = iRank;
+    }
+  }
+  if (iTaken < 0) {
     return -1;
   }
-  // its response names an id that is no longer its own
-  cm_ciBroadcast.DropConnectResponsesTo(cm_aciClients[iOldest].ci_adrAddress);
-  Server_ClearClient(iOldest);
-  if (_pNetwork != NULL) {
-    _pNetwork->nl_psrvServer->HandleClientDisconected(iOldest);
+  TellSlotTaken(cm_aciClients[iTaken], iTakenRank == 3);
+  Server_ClearClient(iTaken);
+  if (psrv != NULL) {
+    psrv->HandleClientDisconected(iTaken);
   }
-  return iOldest;
+  return iTaken;
 }
 
 void CCommunicationInterface::Server_ClientJoined(INDEX iClient)
@@ -144,23 +252,11 @@ void CCommunicationInterface::Server_ClientJoined(INDEX iClient)
   cm_aciClients[iClient].ci_tvAdmitted = CTimerValue(SQUAD(0));
 }
 
-// The order to disconnect, in the stream form of a refused connection (the type, then the reason
-// as a counted string, numbers as 4 bytes low first), as one reliable packet to the requester;
-// resent until acknowledged, as a response is.
+// The order to disconnect, in the stream form of a refused connection, as one reliable packet to
+// the requester; resent until acknowledged, as a response is.
 void CCommunicationInterface::RefuseRequest(CPacket &pktRequest)
 {
-  const CAddress adrFrom = pktRequest.pkt_adrAddress;
-  const CTString strReason = TRANS("Server full!");
-  const SLONG slWhole = SLONG(strlen(strReason));
-  const SLONG slReason = slWhole < MAX_PACKET_SIZE - 8 ? slWhole : MAX_PACKET_SIZE - 8;
-  UBYTE aubRefusal[MAX_PACKET_SIZE];
-  WriteLE32(aubRefusal, MSG_INF_DISCONNECTED);
-  WriteLE32(aubRefusal + 4, ULONG(slReason));
-  memcpy(aubRefusal + 8, strReason.str_String, slReason);
-  pktRequest.WriteToPacket(aubRefusal, 8 + slReason, PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL,
-                           cm_ciBroadcast.ci_ulSequence++, BROADCAST_CLIENT_ID, 8 + slReason);
-  pktRequest.pkt_adrAddress.adr_ulAddress = adrFrom.adr_ulAddress;
-  pktRequest.pkt_adrAddress.adr_uwPort = adrFrom.adr_uwPort;
+  WriteServerFull(pktRequest, cm_ciBroadcast.ci_ulSequence++, BROADCAST_CLIENT_ID);
   cm_ciBroadcast.ci_pbOutputBuffer.AppendPacket(pktRequest, TRUE);
 }
 

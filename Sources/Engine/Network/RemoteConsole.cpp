@@ -10,20 +10,26 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Translation.h>
-#include <Engine/Templates/StaticStackArray.cpp>
 
 #include <cstring>
 
-// Wrong passwords from one address, in "rcmd" datagrams and in a joined client's Admin() alike:
-// after five within a minute the address is ignored for the rest of that minute, so that a
-// password cannot be guessed at the speed of the link.
+// Wrong passwords from one address, of every kind: remote administration in "rcmd" datagrams and
+// in a joined client's Admin(), and the connect, VIP and observer passwords of connection
+// requests. After five within a minute the address is ignored for the rest of that minute, so
+// that no password can be guessed at the speed of the link. A record counts until its minute is
+// over and is never given to another address before: when every record is counting, the
+// addresses that have none share one record of their own, so that spreading guesses over many
+// addresses buys one more count of five a minute for all of them, never a fresh one.
 struct WrongAdminAttempts {
   ULONG waa_ulAddress;          // the sender, host order
   CTimerValue waa_tvFirst;      // the first wrong attempt of its minute
-  INDEX waa_ctWrong;            // wrong attempts in that minute
+  INDEX waa_ctWrong;            // wrong attempts in that minute; 0 the record is free
   BOOL waa_bReported;           // the ignoring was printed
+  INDEX waa_ctWrongTold;        // wrong attempts before the last accepted password printed
 };
-static CStaticStackArray<WrongAdminAttempts> _awaaWrongAdmin;
+static const INDEX WRONG_ADMIN_RECORDS = 64;
+static WrongAdminAttempts _awaaWrongAdmin[WRONG_ADMIN_RECORDS];
+static WrongAdminAttempts _waaShared;   // of the addresses that found every record counting
 static const INDEX MAX_WRONG_ADMIN_ATTEMPTS = 5;
 static const DOUBLE WRONG_ADMIN_WINDOW = 60.0;
 
@@ -47,33 +53,52 @@ BOOL MayPrintAdminLine(ULONG ulAddress)
   return TRUE;
 }
 
-// The sender's record of this minute, or NULL; records of past minutes are dropped first.
-static WrongAdminAttempts *FindWrongAttempts(ULONG ulAddress, const CTimerValue &tvNow)
+// A record whose minute is over is free.
+static void FreeIfOver(WrongAdminAttempts &waa, const CTimerValue &tvNow)
 {
-  for (INDEX i = _awaaWrongAdmin.Count() - 1; i >= 0; i--) {
-    if ((tvNow - _awaaWrongAdmin[i].waa_tvFirst).GetSeconds() >= WRONG_ADMIN_WINDOW) {
-      _awaaWrongAdmin[i] = _awaaWrongAdmin[_awaaWrongAdmin.Count() - 1];
-      _awaaWrongAdmin.Pop();
+  if (waa.waa_ctWrong > 0 && (tvNow - waa.waa_tvFirst).GetSeconds() >= WRONG_ADMIN_WINDOW) {
+    memset(&waa, 0, sizeof(waa));
+  }
+}
+
+// The record that counts for the sender this minute: its own, or the shared one when every
+// record counts for another address; NULL when none counts for it yet. With bMake, a free
+// record becomes the sender's when it has none.
+static WrongAdminAttempts *FindWrongAttempts(ULONG ulAddress, const CTimerValue &tvNow, BOOL bMake)
+{
+  FreeIfOver(_waaShared, tvNow);
+  WrongAdminAttempts *pwaaFree = NULL;
+  for (INDEX i = 0; i < WRONG_ADMIN_RECORDS; i++) {
+    WrongAdminAttempts &waa = _awaaWrongAdmin[i];
+    FreeIfOver(waa, tvNow);
+    if (waa.waa_ctWrong > 0 && waa.waa_ulAddress == ulAddress) {
+      return &waa;
+    }
+    if (waa.waa_ctWrong == 0 && pwaaFree == NULL) {
+      pwaaFree = &waa;
     }
   }
-  for (INDEX i = 0; i < _awaaWrongAdmin.Count(); i++) {
-    if (_awaaWrongAdmin[i].waa_ulAddress == ulAddress) {
-      return &_awaaWrongAdmin[i];
-    }
+  if (pwaaFree == NULL) {
+    return (_waaShared.waa_ctWrong > 0 || bMake) ? &_waaShared : NULL;
   }
-  return NULL;
+  if (!bMake) {
+    return NULL;
+  }
+  pwaaFree->waa_ulAddress = ulAddress;
+  return pwaaFree;
 }
 
 // Forgets every wrong attempt (for a new server, and for tests).
 void ForgetWrongAdminAttempts(void)
 {
-  _awaaWrongAdmin.PopAll();
+  memset(_awaaWrongAdmin, 0, sizeof(_awaaWrongAdmin));
+  memset(&_waaShared, 0, sizeof(_waaShared));
   ForgetAllSendersLines(_aslAdminLines);
 }
 
 BOOL AdminAttemptsUsedUp(ULONG ulAddress)
 {
-  WrongAdminAttempts *pwaa = FindWrongAttempts(ulAddress, _pTimer->GetHighPrecisionTimer());
+  WrongAdminAttempts *pwaa = FindWrongAttempts(ulAddress, _pTimer->GetHighPrecisionTimer(), FALSE);
   if (pwaa == NULL || pwaa->waa_ctWrong < MAX_WRONG_ADMIN_ATTEMPTS) {
     return FALSE;
   }
@@ -90,15 +115,27 @@ BOOL AdminAttemptsUsedUp(ULONG ulAddress)
 void CountWrongAdminPassword(ULONG ulAddress)
 {
   const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-  WrongAdminAttempts *pwaa = FindWrongAttempts(ulAddress, tvNow);
-  if (pwaa == NULL) {
-    pwaa = &_awaaWrongAdmin.Push();
-    pwaa->waa_ulAddress = ulAddress;
+  WrongAdminAttempts *pwaa = FindWrongAttempts(ulAddress, tvNow, TRUE);
+  if (pwaa->waa_ctWrong == 0) {
     pwaa->waa_tvFirst = tvNow;
-    pwaa->waa_ctWrong = 0;
-    pwaa->waa_bReported = FALSE;
   }
   pwaa->waa_ctWrong++;
+}
+
+// A right password after wrong ones of the same minute is what a guess that found it looks like:
+// the operator reads it, once for each run of wrong ones (for addresses that share a record,
+// those of all of them), never the password.
+void TellPasswordAccepted(ULONG ulAddress, const CTString &strClient)
+{
+  WrongAdminAttempts *pwaa = FindWrongAttempts(ulAddress, _pTimer->GetHighPrecisionTimer(), FALSE);
+  if (pwaa == NULL || pwaa->waa_ctWrong <= pwaa->waa_ctWrongTold) {
+    return;
+  }
+  pwaa->waa_ctWrongTold = pwaa->waa_ctWrong;
+  if (MayPrintAdminLine(ulAddress)) {
+    CPrintF(TRANS("Server: Client '%s', password accepted after %d wrong ones.\n"), (const char *)strClient,
+            pwaa->waa_ctWrong);
+  }
 }
 
 CTString RunAdminCommand(const CTString &strCommand)
@@ -175,6 +212,7 @@ void CNetworkLibrary::HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFr
     CountWrongAdminPassword(ulFrom);
     return;
   }
+  TellPasswordAccepted(ulFrom, strAddress);
   // the command is the rest of its line (none without the closing quote)
   CTString strCommand = iPasswordEnd >= 0 ? CTString(strRequest.str_String + iPasswordEnd) : CTString("");
   const char *pchLineEnd = strchr(strCommand.str_String, '\n');

@@ -50,6 +50,8 @@ static void FreshSocket(CSessionSocket &sso)
   sso.sso_tmOwnSteps = 0.0f;
   sso.sso_tvStepsCounted = CTimerValue(SQUAD(0));
   sso.sso_bPlayerWaiting = FALSE;
+  sso.sso_fSyncLines = 0.0f;
+  sso.sso_tvSyncLines = CTimerValue(SQUAD(0));
 }
 
 CSessionSocket::CSessionSocket(void)
@@ -124,6 +126,8 @@ static void NewSlots(CServer &srv)
     srv.srv_aarRates[i].ar_bUsed = FALSE;
   }
   ForgetAllSendersLines(srv.srv_aslConnectionLines);
+  ForgetAllSendersLines(srv.srv_aslAdmittedLines);
+  ForgetAllSendersLines(srv.srv_aslSyncLines);
   srv.srv_aSockets.Clear();
   srv.srv_aSockets.New(SERVER_CLIENTS);
   srv.srv_aPlayerBuffers.Clear();

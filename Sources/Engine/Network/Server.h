@@ -49,6 +49,7 @@ struct AddressRates {
   CTimerValue ar_tvRefilled;       // when they were last refilled
   CTimerValue ar_tvPauseChanged;   // when a request of its changed the pause; 0 never
   CTimerValue ar_tvPauseBegan;     // when a request of its paused the game; 0 never
+  FLOAT ar_fAdmittedLines;         // lines about its connections admitted to the session the log may take now
 };
 // Addresses followed at once; the one unused longest makes room. Connections being admitted or
 // refused use a record too, so an address that fills the table with connections (or many of
@@ -89,6 +90,8 @@ public:
   CTimerValue sso_tvStepsCounted;    // up to when they are counted; 0 not yet
   BOOL sso_bPlayerWaiting;           // a registration waits for its address to have a new player left
   CPlayerCharacter sso_pcWaiting;    // the character it would add
+  FLOAT sso_fSyncLines;              // lines about its synchronisation checks the log may take now
+  CTimerValue sso_tvSyncLines;       // when they were last refilled; 0 not yet
 
   CSessionSocket(void);              // free, last heard -1, limits 2, 4000, 1000
   ~CSessionSocket(void);             // the stream goes with it
@@ -115,6 +118,8 @@ public:
   CTimerValue srv_tvPausedAt;                     // when that client paused it
   AddressRates srv_aarRates[SERVER_ADDRESS_RATES]; // what each client address may still do
   AllSendersLines srv_aslConnectionLines;         // lines about clients' connections, in all
+  AllSendersLines srv_aslAdmittedLines;           // lines about connections admitted to the session, in all
+  AllSendersLines srv_aslSyncLines;               // lines about clients' synchronisation checks, in all
 
   CServer(void);                                  // 16 fresh sockets and slots, not running
   ~CServer(void);

@@ -155,6 +155,24 @@ static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm
   // a client that announces fewer than no players brings none: it is an observer
   ctWanted = AtLeastZero(ctWanted);
 
+  // a password offered is a guess of those set (connect, VIP, observer), whatever else decides
+  // the request (a full server takes a VIP): one that is none of them counts for the address as a
+  // wrong administration password does, a right one after wrong ones is told, and an address that
+  // has used up its guesses for the minute offers none until the minute is over
+  if (strPassword != "" && (net_strConnectPassword != "" || net_strVIPPassword != "" || net_strObserverPassword != "")) {
+    const ULONG ulAddress = cm_aciClients[iClient].ci_adrAddress.adr_ulAddress;
+    if (AdminAttemptsUsedUp(ulAddress)) {
+      return TRANS("Too many wrong passwords, try again in a minute.");
+    }
+    if ((net_strConnectPassword != "" && strPassword == net_strConnectPassword)
+     || (net_strVIPPassword != "" && strPassword == net_strVIPPassword)
+     || (net_strObserverPassword != "" && strPassword == net_strObserverPassword)) {
+      TellPasswordAccepted(ulAddress, _cmiComm.Server_GetClientName(iClient));
+    } else {
+      CountWrongAdminPassword(ulAddress);
+    }
+  }
+
   CSessionState &ses = *_pNetwork->nl_psesState;
   const INDEX ctPlayers = srv.GetPlayersCount();
   const INDEX ctClients = srv.GetClientsCount();

@@ -55,6 +55,10 @@ static const FLOAT NEW_PLAYERS_IN_A_ROW = 4.0f;
 static const FLOAT CONNECTION_LINES_PER_SECOND = 2.0f;
 static const FLOAT CONNECTION_LINES_IN_A_ROW = 40.0f;
 static const INDEX CONNECTION_LINES_IN_ALL = 30;   // a second
+// A client checks its synchronisation once a second: the lines about one connection's checks
+// are bounded as those about an address's connections, and those of all connections together
+// at a few a second for each place.
+static const INDEX SYNC_LINES_IN_ALL = 3 * SERVER_CLIENTS;   // a second
 // The time an address's joins held places without adding a player is forgotten at a tenth of the
 // pace a connection adds it: the few seconds of a join that failed are soon gone, while an address
 // that keeps its connections joining (dropping each and opening another before its own time is
@@ -191,7 +195,11 @@ void CServer::TellMalformed(INDEX iClient, const char *strFault)
   const SQUAD llNow = SQUAD(_pTimer->GetHighPrecisionTimer().GetSeconds() * 1000.0);
   INDEX ctHeldBack = 0;
   if (MayPrintLine(sso.sso_slMalformed, MALFORMED_LINE_INTERVAL, llNow, ctHeldBack)) {
-    CPrintF("%s", TranslateConst(strFault, 0));
+    // each connection has its line a second, and the lines of many connections the budgets of
+    // the lines about connections
+    if (MayTellOfClient(iClient, 1)) {
+      CPrintF("%s", TranslateConst(strFault, 0));
+    }
   } else if (sso.sso_slMalformed.ctUnprinted == MAX_MALFORMED_PER_SECOND && iClient != 0) {
     // the one told and those held back since then pass the limit: ordered once for each such
     // second, and the second order drops it
@@ -199,9 +207,26 @@ void CServer::TellMalformed(INDEX iClient, const char *strFault)
   }
 }
 
+// What a connection sends before it is admitted to the session: its request to connect, the
+// word that keeps it alive, and its leaving; a registration is taken, to be refused as the
+// violation it is.
+static BOOL ComesBeforeAdmission(INDEX iType)
+{
+  return iType == MSG_REQ_CONNECTLOCALSESSIONSTATE || iType == MSG_REQ_CONNECTREMOTESESSIONSTATE
+      || iType == MSG_INF_HEARTBEAT || iType == MSG_INF_CLIENTLEAVES || iType == MSG_REQ_CONNECTPLAYER;
+}
+
 void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
 {
   CSessionSocket &sso = srv_aSockets[iClient];
+  // a client that was not admitted (refused, banned, or never asking) stays until it goes or is
+  // ordered out again: meanwhile everything only an admitted client sends (the file check, the
+  // state and the file list, pauses, actions, synchronisation checks, resends, limits, chat and
+  // administration) is ignored, answers nothing, prints nothing, and does not count as heard
+  const BOOL bAdmitted = iClient == 0 || sso.sso_bInUse;
+  if (!bAdmitted && !ComesBeforeAdmission(nm.nm_iType & 0x3F)) {
+    return;
+  }
   sso.sso_tvLastHeard = _pTimer->GetHighPrecisionTimer();
   sso.sso_tvQuietSince = sso.sso_tvLastHeard;
 
@@ -210,9 +235,6 @@ void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
   INDEX *pctOuter = _pctQuietOverReadings;
   _pctQuietOverReadings = &ctOverReadings;
   BOOL bWrongClient = FALSE;
-  // a client that was not admitted (refused, banned, or never asking) stays until it goes or is
-  // ordered out again: meanwhile it pauses nothing and speaks to nobody
-  const BOOL bAdmitted = iClient == 0 || sso.sso_bInUse;
   switch (nm.nm_iType & 0x3F) {
   case MSG_REQ_CONNECTLOCALSESSIONSTATE:
     // only this machine's own session skips the checks of a connection and the player limit
@@ -461,6 +483,7 @@ AddressRates &CServer::RatesOf(INDEX iClient)
     par->ar_fCharacterChanges = CHARACTER_CHANGES_IN_A_ROW;
     par->ar_fNewPlayers = NEW_PLAYERS_IN_A_ROW;
     par->ar_fConnectionLines = CONNECTION_LINES_IN_A_ROW;
+    par->ar_fAdmittedLines = CONNECTION_LINES_IN_A_ROW;
     par->ar_tmJoinsWithoutPlayers = 0.0f;
     par->ar_tvRefilled = tvNow;
     par->ar_tvPauseChanged = CTimerValue(SQUAD(0));
@@ -474,31 +497,27 @@ AddressRates &CServer::RatesOf(INDEX iClient)
   Refill(par->ar_fCharacterChanges, CHARACTER_CHANGES_PER_SECOND, CHARACTER_CHANGES_IN_A_ROW);
   Refill(par->ar_fNewPlayers, NEW_PLAYERS_PER_SECOND, NEW_PLAYERS_IN_A_ROW);
   Refill(par->ar_fConnectionLines, CONNECTION_LINES_PER_SECOND, CONNECTION_LINES_IN_A_ROW);
+  Refill(par->ar_fAdmittedLines, CONNECTION_LINES_PER_SECOND, CONNECTION_LINES_IN_A_ROW);
   const DOUBLE dJoinTimeLeft = par->ar_tmJoinsWithoutPlayers - dSeconds * JOIN_TIME_FORGOTTEN_PER_SECOND;
   par->ar_tmJoinsWithoutPlayers = dJoinTimeLeft > 0.0 ? FLOAT(dJoinTimeLeft) : 0.0f;
   par->ar_tvRefilled = tvNow;
   return *par;
 }
 
-// Short or refused connections come as fast as a sender makes them, each with its lines: the
-// log takes them within the address's budget and the budget of all addresses, and tells how
-// many it held back before its next line of them.
-BOOL CServer::MayTellOfClient(INDEX iClient, INDEX ctLines)
+// Whether ctLines lines fit a budget that refills over time and the budget of all senders of
+// their kind; the held-back lines are counted and told before the next line printed.
+static BOOL FitsBudgets(FLOAT &fLines, AllSendersLines &asl, INDEX ctInAll, ULONG ulAddress, INDEX ctLines,
+                        const CTimerValue &tvNow)
 {
-  if (iClient == 0) {
-    return TRUE;
-  }
-  AddressRates &ar = RatesOf(iClient);
-  if (ar.ar_fConnectionLines < FLOAT(ctLines)) {
-    HoldBackLines(srv_aslConnectionLines, ar.ar_ulAddress, ctLines);
+  if (fLines < FLOAT(ctLines)) {
+    HoldBackLines(asl, ulAddress, ctLines);
     return FALSE;
   }
-  ar.ar_fConnectionLines -= FLOAT(ctLines);
-  const SQUAD llNow = SQUAD(ar.ar_tvRefilled.GetSeconds() * 1000.0);
+  fLines -= FLOAT(ctLines);
+  const SQUAD llNow = SQUAD(tvNow.GetSeconds() * 1000.0);
   INDEX ctHeldBack = 0, ctSenders = 0;
   BOOL bMoreSenders = FALSE;
-  if (!MayPrintAnyLine(srv_aslConnectionLines, CONNECTION_LINES_IN_ALL, ar.ar_ulAddress, ctLines, llNow, ctHeldBack,
-                       ctSenders, bMoreSenders)) {
+  if (!MayPrintAnyLine(asl, ctInAll, ulAddress, ctLines, llNow, ctHeldBack, ctSenders, bMoreSenders)) {
     return FALSE;
   }
   if (ctHeldBack > 0) {
@@ -506,6 +525,46 @@ BOOL CServer::MayTellOfClient(INDEX iClient, INDEX ctLines)
             bMoreSenders ? "over " : "", ctSenders);
   }
   return TRUE;
+}
+
+// Short or refused connections come as fast as a sender makes them, each with its lines: the
+// log takes them within the address's budget and the budget of all addresses, and tells how
+// many it held back before its next line of them. A connection admitted to the session holds a
+// place, and the lines about it (admitted, its state and file list sent, its file check, ordered
+// out, gone) have budgets of their own, for its address and for all, which connections refused
+// or never asking never draw on: however many of those come, the log tells of the clients that join.
+BOOL CServer::MayTellOfClient(INDEX iClient, INDEX ctLines)
+{
+  if (iClient == 0) {
+    return TRUE;
+  }
+  AddressRates &ar = RatesOf(iClient);
+  if (srv_aSockets[iClient].sso_bInUse) {
+    return FitsBudgets(ar.ar_fAdmittedLines, srv_aslAdmittedLines, CONNECTION_LINES_IN_ALL, ar.ar_ulAddress, ctLines,
+                       ar.ar_tvRefilled);
+  }
+  return FitsBudgets(ar.ar_fConnectionLines, srv_aslConnectionLines, CONNECTION_LINES_IN_ALL, ar.ar_ulAddress, ctLines,
+                     ar.ar_tvRefilled);
+}
+
+// A line about one of the client's synchronisation checks fits the log's budgets: the
+// connection's own, which refills at twice the pace of its checks, and that of all connections.
+static BOOL MayTellOfSync(CServer &srv, INDEX iClient)
+{
+  if (iClient == 0) {
+    return TRUE;
+  }
+  CSessionSocket &sso = srv.srv_aSockets[iClient];
+  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+  if (sso.sso_tvSyncLines.tv_llValue == 0) {
+    sso.sso_fSyncLines = CONNECTION_LINES_IN_A_ROW;
+  } else {
+    const DOUBLE dLines = sso.sso_fSyncLines + (tvNow - sso.sso_tvSyncLines).GetSeconds() * CONNECTION_LINES_PER_SECOND;
+    sso.sso_fSyncLines = FLOAT(Clamp(dLines, 0.0, DOUBLE(CONNECTION_LINES_IN_A_ROW)));
+  }
+  sso.sso_tvSyncLines = tvNow;
+  return FitsBudgets(sso.sso_fSyncLines, srv.srv_aslSyncLines, SYNC_LINES_IN_ALL,
+                     cm_aciClients[iClient].ci_adrAddress.adr_ulAddress, 1, tvNow);
 }
 
 void CServer::HandleNewCharacter(INDEX iClient, CNetworkMessage &nm)
@@ -576,6 +635,10 @@ void CServer::HandleSyncCheck(INDEX iClient, CNetworkMessage &nm)
   CSessionSocket &sso = srv_aSockets[iClient];
   CSyncCheck scClient;
   nm.Read(&scClient, sizeof(scClient));
+  // a client ordered out has had its say: checks still on their way change and print nothing
+  if (sso.sso_iLeaveState != 0) {
+    return;
+  }
   const CTString strClient = _cmiComm.Server_GetClientName(iClient);
 
   CSyncCheck scServer;
@@ -587,12 +650,12 @@ void CServer::HandleSyncCheck(INDEX iClient, CNetworkMessage &nm)
       SendDisconnectMessage(iClient, TRANS("Level change in progress. Please retry."));
     } else if (scServer.sc_ulCRC == scClient.sc_ulCRC) {
       sso.sso_ctSyncFailures = 0;
-      if (ser_bReportSyncOK) {
+      if (ser_bReportSyncOK && MayTellOfSync(*this, iClient)) {
         CPrintF(TRANS("SYNCOK: Client '%s', Tick %.2f\n"), (const char *)strClient, scClient.sc_tmTick);
       }
     } else {
       sso.sso_ctSyncFailures++;
-      if (ser_bReportSyncBad) {
+      if (ser_bReportSyncBad && MayTellOfSync(*this, iClient)) {
         CPrintF(TRANS("SYNCBAD: Client '%s', Sequence %d Tick %.2f - bad %d\n"), (const char *)strClient,
                 scClient.sc_iSequence, scClient.sc_tmTick, sso.sso_ctSyncFailures);
       }
@@ -606,11 +669,11 @@ void CServer::HandleSyncCheck(INDEX iClient, CNetworkMessage &nm)
     }
     RaiseNewestSync(sso, scClient.sc_tmTick);
   } else if (iFound == 1) {
-    if (ser_bReportSyncEarly) {
+    if (ser_bReportSyncEarly && MayTellOfSync(*this, iClient)) {
       CPrintF(TRANS("SYNCEARLY: Client '%s', Tick %.2f\n"), (const char *)strClient, scClient.sc_tmTick);
     }
     RaiseNewestSync(sso, scClient.sc_tmTick);
-  } else if (ser_bReportSyncLate && sso.sso_tmNewestSync > 0.0f) {
+  } else if (ser_bReportSyncLate && sso.sso_tmNewestSync > 0.0f && MayTellOfSync(*this, iClient)) {
     CPrintF(TRANS("SYNCLATE: Client '%s', Tick %.2f\n"), (const char *)strClient, scClient.sc_tmTick);
   }
 }
@@ -720,6 +783,9 @@ void CServer::HandleRemoteAdmin(INDEX iClient, CNetworkMessage &nm)
     }
     SendDisconnectMessage(iClient, TRANS("Wrong admin password. The attempt was logged."));
     return;
+  }
+  if (bRemote) {
+    TellPasswordAccepted(ulAddress, strClient);
   }
 
   CPrintF(TranslateConst("Server: Client '%s', Admin cmd: %s\n", 0), (const char *)strClient, (const char *)RemoteText(strCommand));

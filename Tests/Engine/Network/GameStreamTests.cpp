@@ -987,9 +987,13 @@ TEST_F(RemoteConsole, AnAddressIsIgnoredForAMinuteAfterFiveWrongPasswords)
   EXPECT_EQ(Replies(), (std::vector<std::string>{"log 9 0 >Echo(\"Y\")\n", "log 9 1 Y\n"}));
 }
 
-// Each address is ignored after its five wrong guesses; 300 addresses share a budget of ten
-// lines a second, and those held back are told with the next line: all but the first address's
-// six lines and the second's first four, from every address but the first.
+// Each address is ignored after its five wrong guesses. The counts follow 64 addresses and none
+// is forgotten before its minute is over: the 236 addresses beyond share one count, so that after
+// five guesses of theirs every further one, of theirs or of any new address, is ignored, and 300
+// addresses do not give the first one a fresh count either. The lines share a budget of ten a
+// second, and those held back are told with the next line: all but the first address's six lines
+// and the second's first four, from the second address to the first of those that share a count,
+// which used it up.
 TEST_F(RemoteConsole, WrongPasswordsFromManyAddressesAreLoggedWithinABudget)
 {
   CaptureConsole();
@@ -1002,9 +1006,16 @@ TEST_F(RemoteConsole, WrongPasswordsFromManyAddressesAreLoggedWithinABudget)
   EXPECT_EQ(CountPrinted("Wrong password"), 9);
   EXPECT_EQ(CountPrinted("too many wrong passwords"), 1);
   Frame(1.0);
+  for (const ULONG ulFrom : {ULONG(0x0A000000), ULONG(0x0B000001)}) {
+    Request("rcmd 7 \"Secret\"Echo(\"X\")", MSG_INF_CONSOLELOG, ulFrom);
+    Frame();
+    EXPECT_TRUE(Replies(ulFrom).empty()) << ulFrom;
+  }
+  EXPECT_EQ(CountPrinted("Admin cmd"), 0);
+  Frame(60.0);
   Request("rcmd 7 \"Guess\"Echo(\"X\")", MSG_INF_CONSOLELOG, 0x0B000001);
   Frame();
-  EXPECT_EQ(CountPrinted("Server: \xE2\x80\xA6 and 1790 more lines about remote administration from 299 addresses\n"
+  EXPECT_EQ(CountPrinted("Server: \xE2\x80\xA6 and 380 more lines about remote administration from 64 addresses\n"
                          "Server: Client '11.0.0.1', Wrong password for remote administration.\n"), 1)
     << con_strCapture.str_String;
   ForgetWrongAdminAttempts();

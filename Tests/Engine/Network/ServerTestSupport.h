@@ -146,6 +146,8 @@ protected:
     _pNetwork->nl_bServing = TRUE;
     st_psrv = _pNetwork->nl_psrvServer;
     ResetSettings();
+    // wrong passwords counted by an earlier server of the process count for nobody here
+    ForgetWrongAdminAttempts();
     net_iPort = nettest::FreeServerPort();
     _cmiComm.PrepareForUse_t(TRUE, FALSE);
     BeforeStart();

@@ -325,6 +325,95 @@ TEST_F(ServerAdmission, AHouseholdsJoinsKeepTheirPlaces)
   EXPECT_EQ(st_psrv->GetPlayersCount(), 3);
 }
 
+// Every password a connection offers is a guess of those set, counted for its address as wrong
+// administration passwords are: for each kind, three wrong ones are refused with the usual words,
+// a right one after them is accepted and told (never the password), and after two more even the
+// right one is refused for the rest of the minute, while another address gets in; after the
+// minute the address gets in again.
+TEST_F(ServerAdmission, WrongPasswordsOfEveryKindCountForTheirAddress)
+{
+  const struct {
+    const char *strKind;
+    std::function<void(void)> fnSet;
+    INDEX ctPlayers;
+    const char *strWrongRefusal;   // "" a wrong one is let in as an ordinary client
+  } aCases[] = {
+    {"connect", [] { net_strConnectPassword = "Xyzzy"; }, 1, "Wrong password!"},
+    {"VIP", [] { net_strVIPPassword = "Xyzzy"; net_iVIPReserve = 1; }, 1, ""},
+    {"observer", [] { net_strObserverPassword = "Xyzzy"; }, 0, "Wrong observer password!"},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strKind);
+    TearDown();
+    SetUp();
+    c.fnSet();
+    ConnectOffer oWrong, oRight;
+    oWrong.ctPlayers = oRight.ctPlayers = c.ctPlayers;
+    oWrong.strPassword = "Guess";
+    oRight.strPassword = "xyzzy";
+    auto Offer = [&](const ConnectOffer &o, ULONG ulHost) {
+      ScriptedClient &sc = Connected(o, ulHost);
+      const std::string strRefusal = sc.Disconnection();
+      // an accepted observer leaves, as an address holds one at a time
+      sc.Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+      Passes(2);
+      return strRefusal;
+    };
+    for (INDEX i = 0; i < 3; i++) {
+      EXPECT_EQ(Offer(oWrong, 0x7F000002), c.strWrongRefusal) << i;
+    }
+    EXPECT_EQ(Offer(oRight, 0x7F000002), "");
+    EXPECT_EQ(CountPrinted("Server: Client '127.0.0.2', password accepted after 3 wrong ones.\n"), 1);
+    for (INDEX i = 0; i < 2; i++) {
+      EXPECT_EQ(Offer(oWrong, 0x7F000002), c.strWrongRefusal) << i;
+    }
+    EXPECT_EQ(Offer(oRight, 0x7F000002), "Too many wrong passwords, try again in a minute.");
+    EXPECT_EQ(CountPrinted("Server: Client '127.0.0.2', too many wrong passwords, ignored for a minute.\n"), 1);
+    EXPECT_EQ(Offer(oRight, 0x7F000003), "");
+    Advance(60.0);
+    EXPECT_EQ(Offer(oRight, 0x7F000002), "");
+    EXPECT_EQ(CountPrinted("accepted after"), 1);
+    EXPECT_EQ(CountPrinted("yzzy"), 0);
+  }
+}
+
+// A client that shook hands keeps its slot while it asks for its session, however fast others
+// ask for slots: refused connections give theirs first, and fresh hand-shakes of addresses that
+// hold no other slot are refused as a full server's. Once it has had two seconds without asking,
+// its slot may go, and its client is told so rather than left to wait.
+TEST_F(ServerAdmission, AHandShakeKeepsItsSlotWhileItsClientAsks)
+{
+  ScriptedClient &scFresh = NewClient(0x7F000002);
+  const UWORD uwFreshPort = cm_aciClients[scFresh.sc_iSlot].ci_adrAddress.adr_uwPort;
+  ConnectOffer oOther;
+  oOther.iBuild = 9999;
+  for (ULONG ul = 0; ul < SERVER_CLIENTS - 2; ul++) {
+    ScriptedClient &sc = NewClient(0x7F000100 + ul);
+    ASSERT_GT(sc.sc_iSlot, 0);
+    sc.sc_bAcknowledges = FALSE;
+    sc.Send(ConnectRequest(oOther));
+  }
+  Passes(2);
+  // the refused slots go, one for each new hand-shake; then a hand-shake finds no slot that may go
+  for (ULONG ul = 0; ul < SERVER_CLIENTS - 2; ul++) {
+    ASSERT_GT(NewClient(0x7F000200 + ul).sc_iSlot, 0) << ul;
+  }
+  nettest::ScriptedPeer peerLate(0x7F000300);
+  EXPECT_EQ(nettest::AdmitPeer(peerLate), 0);
+  EXPECT_EQ(nettest::WithFlags(peerLate.sp_aaubReceived, 0x07).size(), 1u);
+  EXPECT_EQ(cm_aciClients[scFresh.sc_iSlot].ci_adrAddress.adr_uwPort, uwFreshPort);
+  scFresh.Pump();
+  EXPECT_EQ(scFresh.Disconnection(), "");
+
+  // past its time, the slot admitted first goes, and its client reads why
+  Advance(2.0);
+  nettest::ScriptedPeer peerLater(0x7F000301);
+  EXPECT_NE(nettest::AdmitPeer(peerLater), 0);
+  EXPECT_EQ(cm_aciClients[scFresh.sc_iSlot].ci_adrAddress.adr_uwPort, peerLater.sp_uwPort);
+  Passes(2);
+  EXPECT_EQ(scFresh.Disconnection(), "Server full!");
+}
+
 TEST_F(ServerAdmission, AcceptedClientGetsTheSessionDescription)
 {
   ser_strMOTD = "Welcome";
@@ -1040,6 +1129,66 @@ TEST_F(ServerMessages, EveryWaitingMessageIsHandledInOnePass)
   EXPECT_EQ(sso.sso_ctSyncFailures, 100);
 }
 
+// A connection that only shook hands sends what only an admitted client may: none of it is
+// answered, prints a line or changes its slot (a file check turns no stream on, checks count no
+// failure), and none of it counts as heard: the slot is freed after the connection time-out of
+// silence. A client ordered out for its bad synchronisation checks prints nothing for the checks
+// still on their way.
+TEST_F(ServerMessages, OnlyAnAdmittedClientIsHeard)
+{
+  net_tmConnectionTimeout = 3.0f;
+  st_psrv->AddSyncCheck({1.0f, 5, 0xAA, 0});
+  CSyncCheck scBad = {1.0f, 5, 0xBB, 0};
+  CNetworkMessage nmSync(MSG_INF_SYNCSTATE);
+  nmSync.Write(&scBad, sizeof(scBad));
+  CNetworkMessage nmCRC(MSG_INF_FILECRC);
+  nmCRC << _pNetwork->nl_ulFilesCRC << st_psrv->srv_iSequence;
+  CNetworkMessage nmResend(MSG_REQUESTGAMESTREAMRESEND);
+  nmResend << st_psrv->srv_iSequence << INDEX(1);
+  CNetworkMessage nmLimits(MSG_INF_CLIENTLIMITS);
+  nmLimits << INDEX(20) << INDEX(1000000) << INDEX(1000000);
+  CNetworkMessage nmPause(MSG_REQ_SETPAUSE);
+  nmPause << BOOL(TRUE);
+
+  nettest::CaptureConsole();
+  ScriptedClient &sc = NewClient(0x7F000005);
+  CSessionSocket &sso = st_psrv->srv_aSockets[sc.sc_iSlot];
+  const INDEX iMaxRate = sso.sso_sspLimits.ssp_iMaxRate;
+  for (INDEX i = 0; i < 100; i++) {
+    sc.Send(nmSync, FALSE);
+  }
+  for (const CNetworkMessage *pnm : {&nmCRC, &nmResend, &nmLimits, &nmPause}) {
+    sc.Send(*pnm);
+    Pass();
+  }
+  for (const NetworkMessageType iType : {MSG_REQ_FILELIST, MSG_REQ_STATEDELTA}) {
+    sc.Send(CNetworkMessage(iType));
+    Pass();
+  }
+  Passes(4);
+  EXPECT_TRUE(sc.sc_aaubReliable.empty());
+  EXPECT_FALSE(sso.sso_bStreamOn);
+  EXPECT_EQ(sso.sso_ctSyncFailures, 0);
+  EXPECT_EQ(sso.sso_sspLimits.ssp_iMaxRate, iMaxRate);
+  EXPECT_FALSE(st_psrv->srv_bPaused);
+  EXPECT_EQ(std::string(con_strCapture), "");
+  Advance(2.0);
+  Passes(2);
+  EXPECT_TRUE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
+  Advance(1.5);
+  Passes(2);
+  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
+  EXPECT_EQ(std::string(con_strCapture), "Server: Client '127.0.0.5' never connected, slot freed.\n");
+
+  ScriptedClient &scJoined = Streaming();
+  for (INDEX i = 0; i < 30; i++) {
+    scJoined.Send(nmSync, FALSE);
+  }
+  Pass();
+  EXPECT_EQ(CountPrinted("SYNCBAD: Client '127.0.0.1'"), 10);
+  EXPECT_EQ(CountPrinted("Client '127.0.0.1' ordered to disconnect: Too many bad syncs\n"), 1);
+}
+
 TEST_F(ServerMessages, RemoteAdministration)
 {
   ScriptedClient &sc = Streaming();
@@ -1410,6 +1559,28 @@ TEST_F(ServerDepartures, LinesAboutConnectionsAreBoundedForEachAddressAndInAll)
   }
   EXPECT_GT(ctMostAddresses, 10);
   EXPECT_EQ(CountPrinted("Client '127.0.0.3' ordered to disconnect: Server full!\n"), 1);
+}
+
+// Connections the server admits hold places, and the lines about them have budgets of their own:
+// a hundred refused connections from as many addresses within a second take every line the log
+// has for connections that second, and the client that joins in their midst is told of all the same.
+TEST_F(ServerDepartures, LinesAboutAdmittedConnectionsAreNeverCrowdedOut)
+{
+  ser_strIPMask = "127.0.1.*\n";
+  for (ULONG ulHost = 0x7F000101; ulHost < 0x7F000101 + 100; ulHost += 10) {
+    for (ULONG ul = ulHost; ul < ulHost + 10; ul++) {
+      NewClient(ul).Send(ConnectRequest(ConnectOffer()));
+    }
+    Passes(1);
+  }
+  ScriptedClient &sc = Streaming(1, 0x7F000003);
+  sc.Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+  Passes(2);
+  EXPECT_GT(CountPrinted("You are banned"), 0);
+  for (const char *strLine : {"Server: Sent initialization info to '127.0.0.3' (2k)\n",
+                              "Server: Client '127.0.0.3', CRC check OK\n", "Server: Client '127.0.0.3' disconnected.\n"}) {
+    EXPECT_EQ(CountPrinted(strLine), 1) << strLine << con_strCapture.str_String;
+  }
 }
 
 TEST_F(ServerDepartures, PlayersLeaveInSlotOrderWithConsecutiveSequences)
