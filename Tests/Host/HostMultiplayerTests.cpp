@@ -1390,11 +1390,11 @@ std::vector<uint8_t> PauseRequest(bool bPause)
 // would forge a log line and clear a terminal, floods the server with 3,000 changes of its
 // character in 6 s, each of a name and team of 660 characters that do not pack; then pauses the
 // game and says nothing more; then sends 10,000 pause requests, toggling; a connection without a
-// player asks for a pause; and another player pauses the game and leaves. The honest client, a
-// headless game client, keeps up with the server's game time through all of it: the changes past
-// the first few are dropped, the pause nobody ends ends by itself (10 s after it began), the
-// address that paused pauses no more within the minute, and a pause ends when its author leaves.
-// The forged name shows its line break and escape as codes on every console.
+// player asks for a pause; and another player, of another address, asks for one too. The honest
+// client, a headless game client, keeps up with the server's game time through all of it: the
+// changes past the first few are dropped, the pause nobody ends ends by itself (10 s after it
+// began), and no remote client, of that address or another, pauses again within the minute. The
+// forged name shows its line break and escape as codes on every console.
 TEST_F(HostPlayers, OneClientCannotStopTheGame)
 {
   Process &prcServer = StartServer("Levels/ZT_Room.wld");
@@ -1465,7 +1465,8 @@ TEST_F(HostPlayers, OneClientCannotStopTheGame)
   AnnKeepsUp("after the pause requests");
   EXPECT_EQ(CountOf(prcAnn.Output(), "Paused by '127.0.0.2'\n"), ctPausedBefore);
 
-  // a connection without a player pauses nothing; a player's pause ends when the player leaves
+  // a connection without a player pauses nothing, and another address's player none within the
+  // minute either
   ScriptedSlot ssObserver(m_iPort, "127.0.0.3");
   ASSERT_TRUE(ObserverIn(ssObserver));
   ssObserver.SendMessage(PauseRequest(true));
@@ -1475,21 +1476,14 @@ TEST_F(HostPlayers, OneClientCannotStopTheGame)
   ssVic.SendMessage(ScriptedSlot::PlayerRequest("Vic"));
   ASSERT_TRUE(prcServer.WaitForText("Vic^r joined\n"));
   ssVic.SendMessage(PauseRequest(true));
-  ASSERT_TRUE(prcAnn.WaitForText("Paused by '127.0.0.4'\n"));
-  ssVic.SendMessage({48});
-  for (const double dStart = hosttest::Now();
-       prcAnn.Output().find("Unpaused by '127.0.0.4'\n") == std::string::npos && hosttest::Now() - dStart < 5.0;) {
-    ssVic.Pump();
-    usleep(100000);
-  }
-  EXPECT_NE(prcAnn.Output().find("Unpaused by '127.0.0.4'\n"), std::string::npos);
-  AnnKeepsUp("after the pausing client left");
+  AnnKeepsUp("after another address asked for a pause");
 
   EXPECT_EQ(prcAnn.Stop(), 0);
   EXPECT_EQ(prcServer.Stop(), 0);
   for (Process *pprc : {&prcServer, &prcAnn}) {
     const std::string strOut = pprc->Output();
     EXPECT_EQ(strOut.find("Paused by '127.0.0.3'"), std::string::npos) << pprc->Name();
+    EXPECT_EQ(strOut.find("Paused by '127.0.0.4'"), std::string::npos) << pprc->Name();
     EXPECT_NE(strOut.find(strShown), std::string::npos) << pprc->Name();
     EXPECT_EQ(strOut.find("\n[2031-01-01"), std::string::npos) << pprc->Name();
     EXPECT_EQ(strOut.find('\x1b'), std::string::npos) << pprc->Name();

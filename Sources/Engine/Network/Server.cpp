@@ -50,6 +50,10 @@ static void FreshSocket(CSessionSocket &sso)
   sso.sso_tmOwnSteps = 0.0f;
   sso.sso_tvStepsCounted = CTimerValue(SQUAD(0));
   sso.sso_bPlayerWaiting = FALSE;
+  sso.sso_tmForAddress = 0.0f;
+  sso.sso_iStateAskedFor = -1;
+  sso.sso_bListAsked = FALSE;
+  sso.sso_iWaitingTurn = 0;
 }
 
 CSessionSocket::CSessionSocket(void)
@@ -123,6 +127,9 @@ static void NewSlots(CServer &srv)
   for (INDEX i = 0; i < SERVER_ADDRESS_RATES; i++) {
     srv.srv_aarRates[i].ar_bUsed = FALSE;
   }
+  srv.srv_arSharedRates.ar_bUsed = FALSE;
+  srv.srv_tvRemotePauseBegan = CTimerValue(SQUAD(0));
+  srv.srv_ctWaitingTurns = 0;
   ForgetAllSendersLines(srv.srv_aslConnectionLines);
   srv.srv_aSockets.Clear();
   srv.srv_aSockets.New(SERVER_CLIENTS);
