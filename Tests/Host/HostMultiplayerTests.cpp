@@ -316,8 +316,10 @@ const long FLOOD_MEMORY_KB = 20 * 1024;
 // every tick, their synchronisation checks coming at each second of game time and agreeing with
 // the server, and after it their game is where the server's is; the server's resident memory
 // stays within 20 MB of what it was before, and the flooding slot is ordered out for a protocol
-// violation, which the console says. The game is judged by its own time: on a machine busy with
-// other work the game's seconds may take longer than the clock's.
+// violation, which the console says: a slot in the session at its first request asked again,
+// after which it is no longer heard, one flooding connection requests when it keeps on a second
+// after the order. The game is judged by its own time: on a machine busy with other work the
+// game's seconds may take longer than the clock's.
 TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
 {
   // the sanitizers' quarantine would keep freed packets resident: a small one, as without them
@@ -349,10 +351,11 @@ TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
     std::vector<uint8_t> aubRequest;
     int iPerSecond;
     bool bSession;   // the slot has its session (as an observer) before it floods
+    int ctOrders;    // orders to disconnect: a second one drops a slot still heard after the first
   } aRows[] = {
-    {"state-delta requests", {9}, 4000, true},
-    {"file-list requests", {11}, 4000, true},
-    {"connection requests", ScriptedSlot::ConnectRequest(0), 3000, false},
+    {"state-delta requests", {9}, 4000, true, 1},
+    {"file-list requests", {11}, 4000, true, 1},
+    {"connection requests", ScriptedSlot::ConnectRequest(0), 3000, false, 2},
   };
   for (const auto &row : aRows) {
     SCOPED_TRACE(row.strWhat);
@@ -384,10 +387,12 @@ TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
       }
       usleep(1000);
     }
-    // ordered out, ordered again a second later, and gone: what it sends now comes from nobody
+    // ordered out (and ordered again a second later while still heard), and gone: what it sends
+    // now comes from nobody
     const std::string strDuring = prcServer.Output().substr(strBefore.size());
-    EXPECT_EQ(CountOf(strDuring, "Client '127.0.0.1' ordered to disconnect: Protocol violation\n"), 2) << strDuring;
-    EXPECT_EQ(CountOf(strDuring, "Forcing client '127.0.0.1' to disconnect\n"), 1) << strDuring;
+    EXPECT_EQ(CountOf(strDuring, "Client '127.0.0.1' ordered to disconnect: Protocol violation\n"), row.ctOrders)
+        << strDuring;
+    EXPECT_EQ(CountOf(strDuring, "Forcing client '127.0.0.1' to disconnect\n"), row.ctOrders - 1) << strDuring;
     EXPECT_EQ(CountOf(strDuring, "Server: Client '127.0.0.1' disconnected.\n"), 1) << strDuring;
   }
   m_procs.Note("server resident: " + std::to_string(lStartKB) + " kB before the floods, at most " +
@@ -1390,11 +1395,11 @@ std::vector<uint8_t> PauseRequest(bool bPause)
 // would forge a log line and clear a terminal, floods the server with 3,000 changes of its
 // character in 6 s, each of a name and team of 660 characters that do not pack; then pauses the
 // game and says nothing more; then sends 10,000 pause requests, toggling; a connection without a
-// player asks for a pause; and another player pauses the game and leaves. The honest client, a
-// headless game client, keeps up with the server's game time through all of it: the changes past
-// the first few are dropped, the pause nobody ends ends by itself (10 s after it began), the
-// address that paused pauses no more within the minute, and a pause ends when its author leaves.
-// The forged name shows its line break and escape as codes on every console.
+// player asks for a pause; and another player, of another address, asks for one too. The honest
+// client, a headless game client, keeps up with the server's game time through all of it: the
+// changes past the first few are dropped, the pause nobody ends ends by itself (10 s after it
+// began), and no remote client, of that address or another, pauses again within the minute. The
+// forged name shows its line break and escape as codes on every console.
 TEST_F(HostPlayers, OneClientCannotStopTheGame)
 {
   Process &prcServer = StartServer("Levels/ZT_Room.wld");
@@ -1465,7 +1470,8 @@ TEST_F(HostPlayers, OneClientCannotStopTheGame)
   AnnKeepsUp("after the pause requests");
   EXPECT_EQ(CountOf(prcAnn.Output(), "Paused by '127.0.0.2'\n"), ctPausedBefore);
 
-  // a connection without a player pauses nothing; a player's pause ends when the player leaves
+  // a connection without a player pauses nothing, and another address's player none within the
+  // minute either
   ScriptedSlot ssObserver(m_iPort, "127.0.0.3");
   ASSERT_TRUE(ObserverIn(ssObserver));
   ssObserver.SendMessage(PauseRequest(true));
@@ -1475,21 +1481,14 @@ TEST_F(HostPlayers, OneClientCannotStopTheGame)
   ssVic.SendMessage(ScriptedSlot::PlayerRequest("Vic"));
   ASSERT_TRUE(prcServer.WaitForText("Vic^r joined\n"));
   ssVic.SendMessage(PauseRequest(true));
-  ASSERT_TRUE(prcAnn.WaitForText("Paused by '127.0.0.4'\n"));
-  ssVic.SendMessage({48});
-  for (const double dStart = hosttest::Now();
-       prcAnn.Output().find("Unpaused by '127.0.0.4'\n") == std::string::npos && hosttest::Now() - dStart < 5.0;) {
-    ssVic.Pump();
-    usleep(100000);
-  }
-  EXPECT_NE(prcAnn.Output().find("Unpaused by '127.0.0.4'\n"), std::string::npos);
-  AnnKeepsUp("after the pausing client left");
+  AnnKeepsUp("after another address asked for a pause");
 
   EXPECT_EQ(prcAnn.Stop(), 0);
   EXPECT_EQ(prcServer.Stop(), 0);
   for (Process *pprc : {&prcServer, &prcAnn}) {
     const std::string strOut = pprc->Output();
     EXPECT_EQ(strOut.find("Paused by '127.0.0.3'"), std::string::npos) << pprc->Name();
+    EXPECT_EQ(strOut.find("Paused by '127.0.0.4'"), std::string::npos) << pprc->Name();
     EXPECT_NE(strOut.find(strShown), std::string::npos) << pprc->Name();
     EXPECT_EQ(strOut.find("\n[2031-01-01"), std::string::npos) << pprc->Name();
     EXPECT_EQ(strOut.find('\x1b'), std::string::npos) << pprc->Name();

@@ -57,7 +57,7 @@ BOOL MayPrintAdminLine(ULONG ulAddress)
 static void FreeIfOver(WrongAdminAttempts &waa, const CTimerValue &tvNow)
 {
   if (waa.waa_ctWrong > 0 && (tvNow - waa.waa_tvFirst).GetSeconds() >= WRONG_ADMIN_WINDOW) {
-    memset(&waa, 0, sizeof(waa));
+    waa = WrongAdminAttempts();
   }
 }
 
@@ -91,8 +91,10 @@ static WrongAdminAttempts *FindWrongAttempts(ULONG ulAddress, const CTimerValue 
 // Forgets every wrong attempt (for a new server, and for tests).
 void ForgetWrongAdminAttempts(void)
 {
-  memset(_awaaWrongAdmin, 0, sizeof(_awaaWrongAdmin));
-  memset(&_waaShared, 0, sizeof(_waaShared));
+  for (WrongAdminAttempts &waa : _awaaWrongAdmin) {
+    waa = WrongAdminAttempts();
+  }
+  _waaShared = WrongAdminAttempts();
   ForgetAllSendersLines(_aslAdminLines);
 }
 

@@ -52,6 +52,10 @@ static void FreshSocket(CSessionSocket &sso)
   sso.sso_bPlayerWaiting = FALSE;
   sso.sso_fSyncLines = 0.0f;
   sso.sso_tvSyncLines = CTimerValue(SQUAD(0));
+  sso.sso_tmForAddress = 0.0f;
+  sso.sso_iStateAskedFor = -1;
+  sso.sso_bListAsked = FALSE;
+  sso.sso_iWaitingTurn = 0;
 }
 
 CSessionSocket::CSessionSocket(void)
@@ -125,6 +129,9 @@ static void NewSlots(CServer &srv)
   for (INDEX i = 0; i < SERVER_ADDRESS_RATES; i++) {
     srv.srv_aarRates[i].ar_bUsed = FALSE;
   }
+  srv.srv_arSharedRates.ar_bUsed = FALSE;
+  srv.srv_tvRemotePauseBegan = CTimerValue(SQUAD(0));
+  srv.srv_ctWaitingTurns = 0;
   ForgetAllSendersLines(srv.srv_aslConnectionLines);
   ForgetAllSendersLines(srv.srv_aslAdmittedLines);
   ForgetAllSendersLines(srv.srv_aslSyncLines);

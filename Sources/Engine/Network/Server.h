@@ -37,7 +37,8 @@ static const SLONG SERVER_MAX_PACKING_GROWTH = 16;
 // changes, new players and lines in the log about its connections, refilled with time, and when
 // its last change of the pause was made and its last pause began. It also keeps the time its
 // connections have held places on joins that added no player, which drains slowly: a client that
-// drops its connection and opens another does not start that count afresh.
+// drops its connection and opens another does not start that count afresh. A record is at rest
+// when it holds nothing a fresh one would not: only then may another address have it.
 struct AddressRates {
   ULONG ar_ulAddress;              // host order
   BOOL ar_bUsed;                   // the record holds an address
@@ -51,9 +52,10 @@ struct AddressRates {
   CTimerValue ar_tvPauseBegan;     // when a request of its paused the game; 0 never
   FLOAT ar_fAdmittedLines;         // lines about its connections admitted to the session the log may take now
 };
-// Addresses followed at once; the one unused longest makes room. Connections being admitted or
-// refused use a record too, so an address that fills the table with connections (or many of
-// them) at most gives the addresses it pushes out a fresh start.
+// Addresses followed at once, each in a record of its own. Connections being admitted or refused
+// use a record too: a new address takes a record at rest, the one unused longest, and while none
+// is at rest the new addresses share one more record, so that addresses by the hundred buy one
+// budget between them and never undo the bounds of an address already followed.
 static const INDEX SERVER_ADDRESS_RATES = 64;
 
 // Requests whose answers cost the server much (a copy of the session, the file list, the
@@ -92,6 +94,10 @@ public:
   CPlayerCharacter sso_pcWaiting;    // the character it would add
   FLOAT sso_fSyncLines;              // lines about its synchronisation checks the log may take now
   CTimerValue sso_tvSyncLines;       // when they were last refilled; 0 not yet
+  FLOAT sso_tmForAddress;            // seconds of its join counted for its address, answers on their way too
+  INDEX sso_iStateAskedFor;          // the level count of the connection reply it asked for the state after; -1 none
+  BOOL sso_bListAsked;               // it asked for the file list
+  INDEX sso_iWaitingTurn;            // the order its waiting registration came in, among the server's
 
   CSessionSocket(void);              // free, last heard -1, limits 2, 4000, 1000
   ~CSessionSocket(void);             // the stream goes with it
@@ -120,6 +126,9 @@ public:
   AllSendersLines srv_aslConnectionLines;         // lines about clients' connections, in all
   AllSendersLines srv_aslAdmittedLines;           // lines about connections admitted to the session, in all
   AllSendersLines srv_aslSyncLines;               // lines about clients' synchronisation checks, in all
+  AddressRates srv_arSharedRates;                 // what the addresses without a record of their own share
+  CTimerValue srv_tvRemotePauseBegan;             // when a remote client's request last paused the game; 0 never
+  INDEX srv_ctWaitingTurns;                       // registrations that have waited for their address so far
 
   CServer(void);                                  // 16 fresh sockets and slots, not running
   ~CServer(void);
@@ -159,6 +168,7 @@ public:
   void AnswerStateRequest(INDEX iClient);         // the state, or the level anew, or later
   void SendDisconnectMessage(INDEX iClient, const char *strExplanation, BOOL bStream = FALSE); // orders out
   void HandleClientDisconected(INDEX iClient);    // forgets the client, its players leave
+  AddressRates &RecordOf(ULONG ulAddress);        // the address's record, or the one shared by those without one
 
   // client messages
   void HandleAll(void);                           // every client in slot order
@@ -173,6 +183,7 @@ private:
   void AnswerSent(INDEX iClient, CostlyRequest cr); // the answer just sent is in flight
   void SendFileList(INDEX iClient);
   void DropClientIfGone(INDEX iClient);           // a lost or twice ordered client is forgotten
+  void OrderOutOfItsPlace(INDEX iClient, const char *strReason); // ordered out, holding no place from now on
   void HandleFileCRC(INDEX iClient, CNetworkMessage &nm);
   void HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm);
   void AddPlayer(INDEX iClient, CPlayerCharacter &pcCharacter); // the registration's checks, then the player

@@ -61,44 +61,68 @@ static INDEX ObserversFrom(CServer &srv, INDEX iClient)
 // Observers an address may hold besides a VIP's.
 static const INDEX MAX_OBSERVERS_PER_ADDRESS = 1;
 
-// Whether the connections of the client's address have held places on joins that added no
-// player for longer than net_tmConnectionTimeout for each of its connections joining now: a
-// client that drops each connection and opens another before that connection's own time is up
-// holds places with its address's time all the same, while a household's joins each have their
-// own share.
+// The places of the session: net_iMaxClients when set (16 at most), else its players.
+static INDEX ClientLimit(void)
+{
+  const INDEX ctMaxPlayers = _pNetwork->nl_psesState->sst_ctMaxPlayers;
+  return net_iMaxClients > 0 ? (net_iMaxClients < SERVER_CLIENTS ? net_iMaxClients : INDEX(SERVER_CLIENTS)) : ctMaxPlayers;
+}
+
+// Whether an answer of ours is on its way to the client.
+static BOOL AnswerOnItsWay(CServer &srv, INDEX iClient)
+{
+  BOOL bAnswering = FALSE;
+  for (INDEX i = 0; i < CR_COUNT; i++) {
+    bAnswering |= cm_aciClients[iClient].IsSequenceOutstanding(srv.srv_aSockets[iClient].sso_aulAnswerTail[i]);
+  }
+  return bAnswering;
+}
+
+// The part of net_tmConnectionTimeout a join that keeps its pace has taken for its own steps at
+// most: an honest join takes seconds.
+static const FLOAT JOIN_PACE = 1.0f / 3.0f;
+
+// Whether the joins of the client's address (of its record, shared by addresses without one of
+// their own) have held places without adding a player for longer than their shares: each join
+// under way has net_tmConnectionTimeout, so that a client that drops each connection and opens
+// another before that connection's own time is up holds places with its address's time all the
+// same, while a household's joins each have their own share. A join that keeps its pace (an answer
+// of ours on its way to it, or less than JOIN_PACE of the time-out taken for its own steps) is no
+// ghost, and is held to the time left by the joins before it only once that is more than one share
+// for every place of the session: a client whose connections left without a player, all the places
+// full, harms no honest join of its address after them, while one that keeps opening new ones runs
+// out of its time all the same.
 static BOOL AddressJoinedTooLong(CServer &srv, INDEX iClient)
 {
-  const ULONG ulAddress = cm_aciClients[iClient].ci_adrAddress.adr_ulAddress;
+  const AddressRates &ar = srv.RecordOf(cm_aciClients[iClient].ci_adrAddress.adr_ulAddress);
   INDEX ctJoining = 0;
   for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
     const CSessionSocket &sso = srv.srv_aSockets[i];
     ctJoining += (sso.sso_bInUse && sso.sso_ctWantedPlayers > 0 && srv.GetPlayersCountForClient(i) == 0
-               && cm_aciClients[i].ci_adrAddress.adr_ulAddress == ulAddress) ? 1 : 0;
+               && &srv.RecordOf(cm_aciClients[i].ci_adrAddress.adr_ulAddress) == &ar) ? 1 : 0;
   }
-  for (INDEX i = 0; i < SERVER_ADDRESS_RATES; i++) {
-    const AddressRates &ar = srv.srv_aarRates[i];
-    if (ar.ar_bUsed && ar.ar_ulAddress == ulAddress) {
-      return ar.ar_tmJoinsWithoutPlayers > net_tmConnectionTimeout * FLOAT(ctJoining);
-    }
-  }
-  return FALSE;
+  const CSessionSocket &sso = srv.srv_aSockets[iClient];
+  const BOOL bKeepsPace = AnswerOnItsWay(srv, iClient) || sso.sso_tmOwnSteps < net_tmConnectionTimeout * JOIN_PACE;
+  const FLOAT tmShares = net_tmConnectionTimeout * FLOAT(ctJoining) * FLOAT(bKeepsPace ? ClientLimit() : 1);
+  return ar.ar_tmJoinsWithoutPlayers > tmShares;
 }
 
 // A client in the session that may give its place to a joining player, or -1: one without a
-// player of its own, no VIP and not already ordered out, that is an observer or has taken longer
-// than net_tmConnectionTimeout for its own steps of the join (an honest client adds its player as
-// soon as it has the session), itself or with the other joins of its address; of those the one
-// heard from longest ago.
+// player of its own and no VIP, that is an observer, was ordered out already (a client that stays
+// all the same keeps no place), or has taken longer than net_tmConnectionTimeout for its own steps
+// of the join (an honest client adds its player as soon as it has the session), itself or with the
+// other joins of its address; of those the one heard from longest ago.
 static INDEX PlaceForAPlayer(CServer &srv, INDEX iClient)
 {
   INDEX iPlace = -1;
   for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
     const CSessionSocket &sso = srv.srv_aSockets[i];
-    if (i == iClient || !sso.sso_bInUse || sso.sso_bVIPClient || sso.sso_iLeaveState != 0 || sso.sso_bPlayerWaiting
+    if (i == iClient || !sso.sso_bInUse || sso.sso_bVIPClient || sso.sso_bPlayerWaiting
      || srv.GetPlayersCountForClient(i) > 0) {
       continue;
     }
-    if (sso.sso_ctWantedPlayers != 0 && sso.sso_tmOwnSteps <= net_tmConnectionTimeout && !AddressJoinedTooLong(srv, i)) {
+    if (sso.sso_ctWantedPlayers != 0 && sso.sso_iLeaveState == 0 && sso.sso_tmOwnSteps <= net_tmConnectionTimeout
+     && !AddressJoinedTooLong(srv, i)) {
       continue;
     }
     if (iPlace < 0 || sso.sso_tvLastHeard < srv.srv_aSockets[iPlace].sso_tvLastHeard) {
@@ -117,6 +141,19 @@ static void GivePlaceUp(CServer &srv, INDEX iClient)
   const BOOL bStream = !sso.sso_bStreamOn;
   srv.HandleClientDisconected(iClient);
   srv.SendDisconnectMessage(iClient, TRANS("Server full!"), bStream);
+  sso.sso_aulAnswerTail[CR_CONNECT] = cm_aciClients[iClient].ci_ulSequence;
+  sso.sso_bRefused = TRUE;
+}
+
+// A client ordered once may stay until it goes or is ordered again, and a client that asks for no
+// more keeps its place meanwhile: one whose order says its join is over holds none from then on,
+// and its slot goes once it has the order, as a refused connection's does.
+void CServer::OrderOutOfItsPlace(INDEX iClient, const char *strReason)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  const BOOL bStream = !sso.sso_bStreamOn;
+  HandleClientDisconected(iClient);
+  SendDisconnectMessage(iClient, strReason, bStream);
   sso.sso_aulAnswerTail[CR_CONNECT] = cm_aciClients[iClient].ci_ulSequence;
   sso.sso_bRefused = TRUE;
 }
@@ -178,7 +215,7 @@ static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm
   const INDEX ctClients = srv.GetClientsCount();
   const INDEX ctObservers = srv.GetObserversCount();
   const INDEX ctMaxPlayers = ses.sst_ctMaxPlayers;
-  const INDEX ctClientLimit = net_iMaxClients > 0 ? (net_iMaxClients < SERVER_CLIENTS ? net_iMaxClients : INDEX(SERVER_CLIENTS)) : ctMaxPlayers;
+  const INDEX ctClientLimit = ClientLimit();
   INDEX ctReservedPlayers = 0;
   INDEX ctReservedClients = 0;
   if (net_iVIPReserve > 0 && net_strVIPPassword != "") {
@@ -437,11 +474,7 @@ void CServer::CheckClient(INDEX iClient)
     SendDisconnectMessage(iClient, TRANS("Connection timeout"));
   }
 
-  // an answer of ours on its way to the client
-  BOOL bAnswering = FALSE;
-  for (INDEX i = 0; i < CR_COUNT; i++) {
-    bAnswering |= ci.IsSequenceOutstanding(sso.sso_aulAnswerTail[i]);
-  }
+  const BOOL bAnswering = AnswerOnItsWay(*this, iClient);
   CountOwnSteps(iClient, bAnswering);
 
   // a slot that falls silent before its game stream is on (never asking for a session, or an
@@ -471,10 +504,11 @@ void CServer::CheckClient(INDEX iClient)
 
 // The time a joining client takes for its own steps (making the level's default state, reading
 // the session's state, checking its files, adding its players), counted pass by pass until it
-// has added a player, for the client and for its address: not while an answer of ours is on its
-// way or waits for a level change, nor while its registration waits for its address. A pass
-// counts a second at most, so that a pass this machine spent on something long (a level change)
-// is not the client's.
+// has added a player: not while an answer of ours is on its way (each is sent once for a level
+// it was told of) or waits for a level change, nor while its registration waits for its address.
+// Its address counts the time the join holds its place, answers on their way too, up to the
+// time-out: a join past that gives its place by its own time. A pass counts a second at most, so
+// that a pass this machine spent on something long (a level change) is not the client's.
 void CServer::CountOwnSteps(INDEX iClient, BOOL bAnswering)
 {
   CSessionSocket &sso = srv_aSockets[iClient];
@@ -482,11 +516,16 @@ void CServer::CountOwnSteps(INDEX iClient, BOOL bAnswering)
     return;
   }
   const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-  if (sso.sso_tvStepsCounted.tv_llValue != 0 && !bAnswering && !sso.sso_bStateAsked && !sso.sso_bPlayerWaiting) {
+  if (sso.sso_tvStepsCounted.tv_llValue != 0 && !sso.sso_bStateAsked && !sso.sso_bPlayerWaiting) {
     const DOUBLE dPass = (tvNow - sso.sso_tvStepsCounted).GetSeconds();
     const FLOAT tmPass = FLOAT(Clamp(dPass, 0.0, 1.0));
-    sso.sso_tmOwnSteps += tmPass;
-    RatesOf(iClient).ar_tmJoinsWithoutPlayers += tmPass;
+    if (!bAnswering) {
+      sso.sso_tmOwnSteps += tmPass;
+    }
+    const FLOAT tmRoom = net_tmConnectionTimeout - sso.sso_tmForAddress;
+    const FLOAT tmForAddress = tmPass < tmRoom ? tmPass : (tmRoom > 0.0f ? tmRoom : 0.0f);
+    sso.sso_tmForAddress += tmForAddress;
+    RatesOf(iClient).ar_tmJoinsWithoutPlayers += tmForAddress;
   }
   sso.sso_tvStepsCounted = tvNow;
 }

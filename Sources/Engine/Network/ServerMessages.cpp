@@ -41,7 +41,8 @@ static const FLOAT CHARACTER_CHANGES_IN_A_ROW = 3.0f;
 static const DOUBLE PAUSE_CHANGE_INTERVAL = 1.0;   // seconds
 // The game's clients have no key to end a pause: a pause a remote client asked for holds the
 // others' game this long at most, and its address pauses again a minute after its last pause
-// began, so that one client stops the game for a sixth of the time at most.
+// began. Remote pauses of all addresses together begin a minute apart at least too, so that
+// remote clients stop the game for 10 s in any minute at most, however many addresses take turns.
 static const DOUBLE REMOTE_PAUSE_SECONDS = 10.0;
 static const DOUBLE REMOTE_PAUSE_INTERVAL = 60.0;
 // Each new player is a line on every console as it joins and another as it leaves, and a block
@@ -244,13 +245,22 @@ void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
     break;
   case MSG_REQ_CONNECTREMOTESESSIONSTATE: ConnectRemoteSessionState(iClient, nm); break;
   case MSG_REQ_STATEDELTA:
-    // only a client that was admitted learns the session's state
-    if (MayAnswer(iClient, CR_STATEDELTA) && sso.sso_bInUse) {
+    // only a client that was admitted learns the session's state, once for each level it was told
+    // of: an honest client asks once and waits for it, and one asking again would keep an answer
+    // of ours on its way for as long as it liked, and its join's time uncounted
+    if (iClient != 0 && sso.sso_bInUse && sso.sso_iStateAskedFor == sso.sso_iLevelOffered) {
+      OrderOutOfItsPlace(iClient, TranslateConst("Protocol violation", 0));
+    } else if (MayAnswer(iClient, CR_STATEDELTA) && sso.sso_bInUse) {
+      sso.sso_iStateAskedFor = sso.sso_iLevelOffered;
       AnswerStateRequest(iClient);
     }
     break;
   case MSG_REQ_FILELIST:
-    if (MayAnswer(iClient, CR_FILELIST)) {
+    // the file list likewise, once a join
+    if (iClient != 0 && sso.sso_bInUse && sso.sso_bListAsked) {
+      OrderOutOfItsPlace(iClient, TranslateConst("Protocol violation", 0));
+    } else if (MayAnswer(iClient, CR_FILELIST)) {
+      sso.sso_bListAsked = sso.sso_bInUse;
       SendFileList(iClient);
     }
     break;
@@ -340,10 +350,29 @@ void CServer::HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm)
   AddPlayer(iClient, pcCharacter);
 }
 
+// Whether a registration of another client with the same record of its address waits from
+// before that turn.
+static BOOL WaitsBefore(CServer &srv, INDEX iClient, INDEX iTurn)
+{
+  const AddressRates *par = &srv.RecordOf(cm_aciClients[iClient].ci_adrAddress.adr_ulAddress);
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+    const CSessionSocket &sso = srv.srv_aSockets[i];
+    if (i != iClient && sso.sso_bInUse && sso.sso_bPlayerWaiting && sso.sso_iWaitingTurn < iTurn
+     && &srv.RecordOf(cm_aciClients[i].ci_adrAddress.adr_ulAddress) == par) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// The waiting registrations of an address are served in the order they came, whichever slots
+// their clients have: connections that join, register and leave again at once would otherwise
+// always have one waiting before a client in a later slot.
 void CServer::AddWaitingPlayer(INDEX iClient)
 {
   CSessionSocket &sso = srv_aSockets[iClient];
-  if (!sso.sso_bPlayerWaiting || !sso.sso_bInUse || RatesOf(iClient).ar_fNewPlayers < 1.0f) {
+  if (!sso.sso_bPlayerWaiting || !sso.sso_bInUse || RatesOf(iClient).ar_fNewPlayers < 1.0f
+   || WaitsBefore(*this, iClient, sso.sso_iWaitingTurn)) {
     return;
   }
   sso.sso_bPlayerWaiting = FALSE;
@@ -354,6 +383,9 @@ void CServer::AddWaitingPlayer(INDEX iClient)
 void CServer::AddPlayer(INDEX iClient, CPlayerCharacter &pcCharacter)
 {
   CSessionSocket &sso = srv_aSockets[iClient];
+  // a registration that waited keeps its turn
+  const INDEX iWaitedTurn = sso.sso_iWaitingTurn;
+  sso.sso_iWaitingTurn = 0;
   if (IsNameBanned(pcCharacter)) {
     SendDisconnectMessage(iClient, TRANS("You are banned from this server"), TRUE);
     return;
@@ -376,7 +408,20 @@ void CServer::AddPlayer(INDEX iClient, CPlayerCharacter &pcCharacter)
   }
   if (iClient != 0) {
     AddressRates &ar = RatesOf(iClient);
-    if (ar.ar_fNewPlayers < 1.0f) {
+    // a new registration waits behind those of its address already waiting
+    INDEX iTurn = iWaitedTurn;
+    if (iTurn == 0) {
+      // the turns start again whenever nothing waits, so that they never run out
+      BOOL bAnyWaits = FALSE;
+      for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+        bAnyWaits |= srv_aSockets[i].sso_bInUse && srv_aSockets[i].sso_bPlayerWaiting;
+      }
+      srv_ctWaitingTurns = bAnyWaits ? srv_ctWaitingTurns : 0;
+      iTurn = srv_ctWaitingTurns + 1;
+    }
+    if (ar.ar_fNewPlayers < 1.0f || WaitsBefore(*this, iClient, iTurn)) {
+      srv_ctWaitingTurns = iTurn > srv_ctWaitingTurns ? iTurn : srv_ctWaitingTurns;
+      sso.sso_iWaitingTurn = iTurn;
       sso.sso_bPlayerWaiting = TRUE;
       sso.sso_pcWaiting = pcCharacter;
       return;
@@ -384,7 +429,7 @@ void CServer::AddPlayer(INDEX iClient, CPlayerCharacter &pcCharacter)
     ar.ar_fNewPlayers -= 1.0f;
     // the join that brings the client's first player was no place held without one
     if (GetPlayersCountForClient(iClient) == 0) {
-      const FLOAT tmLeft = ar.ar_tmJoinsWithoutPlayers - sso.sso_tmOwnSteps;
+      const FLOAT tmLeft = ar.ar_tmJoinsWithoutPlayers - sso.sso_tmForAddress;
       ar.ar_tmJoinsWithoutPlayers = tmLeft > 0.0f ? tmLeft : 0.0f;
     }
   }
@@ -416,19 +461,23 @@ void CServer::HandlePause(INDEX iClient, CNetworkMessage &nm)
     return;
   }
   // a remote client pauses only while one of its players is in the game, changes the pause
-  // once a second at most, and pauses once a minute
+  // once a second at most, and pauses once a minute, as long as no remote client of any address
+  // paused within that minute
   const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
   if (!bLocal) {
     AddressRates &ar = RatesOf(iClient);
     if (GetPlayersCountForClient(iClient) == 0
      || (ar.ar_tvPauseChanged.tv_llValue != 0 && (tvNow - ar.ar_tvPauseChanged).GetSeconds() < PAUSE_CHANGE_INTERVAL)
      || (bWanted && ar.ar_tvPauseBegan.tv_llValue != 0
-         && (tvNow - ar.ar_tvPauseBegan).GetSeconds() < REMOTE_PAUSE_INTERVAL)) {
+         && (tvNow - ar.ar_tvPauseBegan).GetSeconds() < REMOTE_PAUSE_INTERVAL)
+     || (bWanted && srv_tvRemotePauseBegan.tv_llValue != 0
+         && (tvNow - srv_tvRemotePauseBegan).GetSeconds() < REMOTE_PAUSE_INTERVAL)) {
       return;
     }
     ar.ar_tvPauseChanged = tvNow;
     if (bWanted) {
       ar.ar_tvPauseBegan = tvNow;
+      srv_tvRemotePauseBegan = tvNow;
     }
   }
   const CTString strWho = _cmiComm.Server_GetClientName(iClient);
@@ -459,48 +508,97 @@ void CServer::SetPause(BOOL bPaused, const CTString &strWho)
   AddBlockToAllSessions(nsb);
 }
 
+// A record as a new address finds it: all it may do at once.
+static void FreshRates(AddressRates &ar, ULONG ulAddress, const CTimerValue &tvNow)
+{
+  ar.ar_ulAddress = ulAddress;
+  ar.ar_bUsed = TRUE;
+  ar.ar_fChatLines = CHAT_LINES_IN_A_ROW;
+  ar.ar_fCharacterChanges = CHARACTER_CHANGES_IN_A_ROW;
+  ar.ar_fNewPlayers = NEW_PLAYERS_IN_A_ROW;
+  ar.ar_fConnectionLines = CONNECTION_LINES_IN_A_ROW;
+  ar.ar_fAdmittedLines = CONNECTION_LINES_IN_A_ROW;
+  ar.ar_tmJoinsWithoutPlayers = 0.0f;
+  ar.ar_tvRefilled = tvNow;
+  ar.ar_tvPauseChanged = CTimerValue(SQUAD(0));
+  ar.ar_tvPauseBegan = CTimerValue(SQUAD(0));
+}
+
+// A record with what time has given back since it was last refilled.
+static void Refill(AddressRates &ar, const CTimerValue &tvNow)
+{
+  const DOUBLE dSeconds = (tvNow - ar.ar_tvRefilled).GetSeconds();
+  auto Refilled = [dSeconds](FLOAT &f, FLOAT fPerSecond, FLOAT fInARow) {
+    f = FLOAT(Clamp(f + dSeconds * fPerSecond, 0.0, DOUBLE(fInARow)));
+  };
+  Refilled(ar.ar_fChatLines, CHAT_LINES_PER_SECOND, CHAT_LINES_IN_A_ROW);
+  Refilled(ar.ar_fCharacterChanges, CHARACTER_CHANGES_PER_SECOND, CHARACTER_CHANGES_IN_A_ROW);
+  Refilled(ar.ar_fNewPlayers, NEW_PLAYERS_PER_SECOND, NEW_PLAYERS_IN_A_ROW);
+  Refilled(ar.ar_fConnectionLines, CONNECTION_LINES_PER_SECOND, CONNECTION_LINES_IN_A_ROW);
+  Refilled(ar.ar_fAdmittedLines, CONNECTION_LINES_PER_SECOND, CONNECTION_LINES_IN_A_ROW);
+  const DOUBLE dJoinTimeLeft = ar.ar_tmJoinsWithoutPlayers - dSeconds * JOIN_TIME_FORGOTTEN_PER_SECOND;
+  ar.ar_tmJoinsWithoutPlayers = dJoinTimeLeft > 0.0 ? FLOAT(dJoinTimeLeft) : 0.0f;
+  ar.ar_tvRefilled = tvNow;
+}
+
+// Whether a record, refilled to now, holds nothing a fresh one would not: every count full, no
+// join time, and no pause of its address that still bounds the next.
+static BOOL AtRest(const AddressRates &ar, const CTimerValue &tvNow)
+{
+  auto Within = [&tvNow](const CTimerValue &tv, DOUBLE dSeconds) {
+    return tv.tv_llValue != 0 && (tvNow - tv).GetSeconds() < dSeconds;
+  };
+  return ar.ar_fChatLines >= CHAT_LINES_IN_A_ROW && ar.ar_fCharacterChanges >= CHARACTER_CHANGES_IN_A_ROW
+      && ar.ar_fNewPlayers >= NEW_PLAYERS_IN_A_ROW && ar.ar_fConnectionLines >= CONNECTION_LINES_IN_A_ROW
+      && ar.ar_fAdmittedLines >= CONNECTION_LINES_IN_A_ROW
+      && ar.ar_tmJoinsWithoutPlayers <= 0.0f && !Within(ar.ar_tvPauseChanged, PAUSE_CHANGE_INTERVAL)
+      && !Within(ar.ar_tvPauseBegan, REMOTE_PAUSE_INTERVAL);
+}
+
+AddressRates &CServer::RecordOf(ULONG ulAddress)
+{
+  for (INDEX i = 0; i < SERVER_ADDRESS_RATES; i++) {
+    if (srv_aarRates[i].ar_bUsed && srv_aarRates[i].ar_ulAddress == ulAddress) {
+      return srv_aarRates[i];
+    }
+  }
+  if (!srv_arSharedRates.ar_bUsed) {
+    FreshRates(srv_arSharedRates, 0, _pTimer->GetHighPrecisionTimer());
+  }
+  return srv_arSharedRates;
+}
+
 AddressRates &CServer::RatesOf(INDEX iClient)
 {
   const ULONG ulAddress = cm_aciClients[iClient].ci_adrAddress.adr_ulAddress;
   const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-  AddressRates *par = NULL;
-  for (INDEX i = 0; i < SERVER_ADDRESS_RATES && par == NULL; i++) {
-    if (srv_aarRates[i].ar_bUsed && srv_aarRates[i].ar_ulAddress == ulAddress) {
-      par = &srv_aarRates[i];
-    }
-  }
-  if (par == NULL) {
-    // a new address starts with all it may do at once
-    par = &srv_aarRates[0];
-    for (INDEX i = 0; i < SERVER_ADDRESS_RATES && par->ar_bUsed; i++) {
-      if (!srv_aarRates[i].ar_bUsed || srv_aarRates[i].ar_tvRefilled < par->ar_tvRefilled) {
-        par = &srv_aarRates[i];
+  AddressRates *par = &RecordOf(ulAddress);
+  if (par == &srv_arSharedRates) {
+    // a new address takes a record at rest, the one used longest ago; while none is at rest,
+    // what the addresses without one do is counted in the record they share
+    AddressRates *parRest = NULL;
+    for (INDEX i = 0; i < SERVER_ADDRESS_RATES; i++) {
+      if (srv_aarRates[i].ar_bUsed) {
+        AddressRates arNow = srv_aarRates[i];
+        Refill(arNow, tvNow);
+        if (!AtRest(arNow, tvNow)) {
+          continue;
+        }
+      }
+      if (parRest == NULL || !srv_aarRates[i].ar_bUsed
+       || (parRest->ar_bUsed && srv_aarRates[i].ar_tvRefilled < parRest->ar_tvRefilled)) {
+        parRest = &srv_aarRates[i];
+      }
+      if (!parRest->ar_bUsed) {
+        break;
       }
     }
-    par->ar_ulAddress = ulAddress;
-    par->ar_bUsed = TRUE;
-    par->ar_fChatLines = CHAT_LINES_IN_A_ROW;
-    par->ar_fCharacterChanges = CHARACTER_CHANGES_IN_A_ROW;
-    par->ar_fNewPlayers = NEW_PLAYERS_IN_A_ROW;
-    par->ar_fConnectionLines = CONNECTION_LINES_IN_A_ROW;
-    par->ar_fAdmittedLines = CONNECTION_LINES_IN_A_ROW;
-    par->ar_tmJoinsWithoutPlayers = 0.0f;
-    par->ar_tvRefilled = tvNow;
-    par->ar_tvPauseChanged = CTimerValue(SQUAD(0));
-    par->ar_tvPauseBegan = CTimerValue(SQUAD(0));
+    if (parRest != NULL) {
+      par = parRest;
+      FreshRates(*par, ulAddress, tvNow);
+    }
   }
-  const DOUBLE dSeconds = (tvNow - par->ar_tvRefilled).GetSeconds();
-  auto Refill = [dSeconds](FLOAT &f, FLOAT fPerSecond, FLOAT fInARow) {
-    f = FLOAT(Clamp(f + dSeconds * fPerSecond, 0.0, DOUBLE(fInARow)));
-  };
-  Refill(par->ar_fChatLines, CHAT_LINES_PER_SECOND, CHAT_LINES_IN_A_ROW);
-  Refill(par->ar_fCharacterChanges, CHARACTER_CHANGES_PER_SECOND, CHARACTER_CHANGES_IN_A_ROW);
-  Refill(par->ar_fNewPlayers, NEW_PLAYERS_PER_SECOND, NEW_PLAYERS_IN_A_ROW);
-  Refill(par->ar_fConnectionLines, CONNECTION_LINES_PER_SECOND, CONNECTION_LINES_IN_A_ROW);
-  Refill(par->ar_fAdmittedLines, CONNECTION_LINES_PER_SECOND, CONNECTION_LINES_IN_A_ROW);
-  const DOUBLE dJoinTimeLeft = par->ar_tmJoinsWithoutPlayers - dSeconds * JOIN_TIME_FORGOTTEN_PER_SECOND;
-  par->ar_tmJoinsWithoutPlayers = dJoinTimeLeft > 0.0 ? FLOAT(dJoinTimeLeft) : 0.0f;
-  par->ar_tvRefilled = tvNow;
+  Refill(*par, tvNow);
   return *par;
 }
 
@@ -539,11 +637,13 @@ BOOL CServer::MayTellOfClient(INDEX iClient, INDEX ctLines)
     return TRUE;
   }
   AddressRates &ar = RatesOf(iClient);
+  // the lines held back are counted by the address itself, whose record it may share
+  const ULONG ulAddress = cm_aciClients[iClient].ci_adrAddress.adr_ulAddress;
   if (srv_aSockets[iClient].sso_bInUse) {
-    return FitsBudgets(ar.ar_fAdmittedLines, srv_aslAdmittedLines, CONNECTION_LINES_IN_ALL, ar.ar_ulAddress, ctLines,
+    return FitsBudgets(ar.ar_fAdmittedLines, srv_aslAdmittedLines, CONNECTION_LINES_IN_ALL, ulAddress, ctLines,
                        ar.ar_tvRefilled);
   }
-  return FitsBudgets(ar.ar_fConnectionLines, srv_aslConnectionLines, CONNECTION_LINES_IN_ALL, ar.ar_ulAddress, ctLines,
+  return FitsBudgets(ar.ar_fConnectionLines, srv_aslConnectionLines, CONNECTION_LINES_IN_ALL, ulAddress, ctLines,
                      ar.ar_tvRefilled);
 }
 

@@ -414,6 +414,69 @@ TEST_F(ServerAdmission, AHandShakeKeepsItsSlotWhileItsClientAsks)
   EXPECT_EQ(scFresh.Disconnection(), "Server full!");
 }
 
+// The time joins of an address hold places without adding a player counts against its joins that
+// do not keep their pace; one that keeps it (an answer of ours on its way to it, or less than a third
+// of the time-out of its own steps taken) is held to that time only once it is more than a share for
+// every place of the session. Two joins that add nobody for 5 s and go leave their address more than
+// the time-out (9 s here): a new join of it keeps its place in its first second, and while its file
+// list is on its way after 4 s of its own steps, and gives it to a player once the list is in. Joins
+// of another address that each keep an answer on its way and go before their time, one after the
+// other, are held to their address's time all the same once it passes the shares of every place:
+// the time our answers take counts for the address.
+TEST_F(ServerAdmission, JoinsThatKeepTheirPaceKeepTheirPlacesUntilTheirAddressUsedEveryShare)
+{
+  net_iMaxClients = 3;   // two remote places
+  net_tmConnectionTimeout = 9.0f;
+  const ConnectOffer oPlayer;
+  const ULONG ulHousehold = 0x7F000002;
+  std::vector<ScriptedClient *> apscGhosts;
+  for (INDEX i = 0; i < 2; i++) apscGhosts.push_back(&Connected(oPlayer, ulHousehold));
+  Passes(100);
+  for (ScriptedClient *psc : apscGhosts) psc->Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+  Passes(2);
+  ScriptedClient &scOther = Streaming(1, 0x7F000003);
+  ASSERT_GE(Register(scOther, Character("Other", 3)), 0);
+
+  ScriptedClient &scJoin = Connected(oPlayer, ulHousehold);
+  Passes(20);
+  EXPECT_EQ(Connected(oPlayer, 0x7F000001).Disconnection(), "Server full!");
+  Passes(60);
+  scJoin.sc_bAcknowledges = FALSE;
+  scJoin.Send(CNetworkMessage(MSG_REQ_FILELIST));
+  Passes(40);
+  EXPECT_EQ(Connected(oPlayer, 0x7F000001).Disconnection(), "Server full!");
+  EXPECT_EQ(scJoin.Disconnection(), "");
+  scJoin.sc_bAcknowledges = TRUE;
+  while (cm_aciClients[scJoin.sc_iSlot].IsSequenceOutstanding(st_psrv->srv_aSockets[scJoin.sc_iSlot].sso_aulAnswerTail[CR_FILELIST])) {
+    Pass();
+  }
+  ScriptedClient &scTaker = Connected(oPlayer, 0x7F000001);
+  EXPECT_EQ(scTaker.Disconnection(), "");
+  EXPECT_EQ(scJoin.Disconnection(), "Server full!");
+  scTaker.Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+  Passes(10);
+
+  // 4 s each, its file list on its way all the while: 27 s of shares, the time forgotten at a
+  // tenth of its pace
+  INDEX ctCycles = 0;
+  for (; ctCycles < 12; ctCycles++) {
+    ScriptedClient &scCycle = Connected(oPlayer, 0x7F000004);
+    scCycle.sc_bAcknowledges = FALSE;
+    scCycle.Send(CNetworkMessage(MSG_REQ_FILELIST));
+    Passes(80);
+    ScriptedClient &scPlayer = Connected(oPlayer, 0x7F000001);
+    Passes(2);
+    if (scPlayer.Disconnection() == "") {
+      EXPECT_EQ(scCycle.Disconnection(), "Server full!");
+      break;
+    }
+    scCycle.Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+    Passes(2);
+  }
+  EXPECT_GE(ctCycles, 6);
+  EXPECT_LE(ctCycles, 8);
+}
+
 TEST_F(ServerAdmission, AcceptedClientGetsTheSessionDescription)
 {
   ser_strMOTD = "Welcome";
@@ -566,6 +629,38 @@ TEST_F(ServerMessages, NewPlayersOfAnAddressWaitTheirTurn)
   EXPECT_EQ(st_psrv->srv_iSequence, iSequence);
 }
 
+// Registrations that wait for their address are served in the order they came, whichever slots
+// their clients have: a client in a later slot that asked first goes first.
+TEST_F(ServerMessages, WaitingRegistrationsOfAnAddressAreServedInTheOrderTheyCame)
+{
+  std::vector<ScriptedClient *> apsc;
+  for (INDEX i = 0; i < 6; i++) apsc.push_back(&Streaming(1, 0x7F000002));
+  auto Ask = [](ScriptedClient &sc, const CPlayerCharacter &pc) {
+    CNetworkMessage nm(MSG_REQ_CONNECTPLAYER);
+    nm << pc;
+    sc.Send(nm);
+  };
+  auto Answered = [](ScriptedClient &sc) {
+    for (const auto &aub : sc.sc_aaubReliable) {
+      if (aub[0] == MSG_REP_CONNECTPLAYER) return true;
+    }
+    return false;
+  };
+  for (INDEX i = 0; i < 4; i++) {
+    ASSERT_GE(Register(*apsc[i], Character(("P" + std::to_string(i)).c_str(), UBYTE(10 + i))), 0);
+  }
+  ASSERT_LT(apsc[4]->sc_iSlot, apsc[5]->sc_iSlot);
+  Ask(*apsc[5], Character("Fifth", 15));
+  Pass();
+  Ask(*apsc[4], Character("Sixth", 14));
+  Passes(110);
+  EXPECT_TRUE(Answered(*apsc[5]));
+  EXPECT_FALSE(Answered(*apsc[4]));
+  Passes(100);
+  EXPECT_TRUE(Answered(*apsc[4]));
+  EXPECT_EQ(st_psrv->GetPlayersCount(), 6);
+}
+
 TEST_F(ServerMessages, PauseFromTheLocalMachineOrWhenClientsMay)
 {
   ser_bClientsMayPause = 0;
@@ -667,8 +762,9 @@ TEST_F(ServerMessages, APauseEndsWithItsClientAndChangesOnceASecond)
   Passes(2);
   EXPECT_TRUE(PauseBlocks(iSequence).empty());
 
-  // a pause that its client never ends, while it stays, ends 10 s after it began
-  Advance(1.0);
+  // a pause that its client never ends, while it stays, ends 10 s after it began (a minute after
+  // the last remote pause began, whoever asked for that)
+  Advance(60.0);
   Ask(scB, TRUE);
   ASSERT_TRUE(st_psrv->srv_bPaused);
   iSequence = st_psrv->srv_iSequence;
@@ -678,6 +774,97 @@ TEST_F(ServerMessages, APauseEndsWithItsClientAndChangesOnceASecond)
   EXPECT_FALSE(st_psrv->srv_bPaused);
   EXPECT_EQ(PauseBlocks(iSequence), std::vector<std::string>{"0 127.0.0.2"});
   EXPECT_TRUE(st_psrv->srv_aSockets[scB.sc_iSlot].sso_bInUse);
+}
+
+// Remote pauses of all addresses begin a minute apart at least: another address that asks when the
+// first one's pause has ended, and every second after, pauses only a minute after that pause
+// began. The serving machine's own pause is bounded by nothing.
+TEST_F(ServerMessages, RemotePausesOfAllAddressesBeginAMinuteApart)
+{
+  auto Ask = [this](INDEX iClient, BOOL bPause) {
+    CNetworkMessage nm(MSG_REQ_SETPAUSE);
+    nm << SLONG(bPause);
+    nm.Rewind();
+    st_psrv->Handle(iClient, nm);
+  };
+  ScriptedClient &scA = Streaming(1, 0x7F000002);
+  ASSERT_GE(Register(scA, Character("Alpha", 1)), 0);
+  ScriptedClient &scB = Streaming(1, 0x7F000003);
+  ASSERT_GE(Register(scB, Character("Beta", 2)), 0);
+  Ask(scA.sc_iSlot, TRUE);
+  ASSERT_TRUE(st_psrv->srv_bPaused);
+  const CTimerValue tvPaused = _pTimer->GetHighPrecisionTimer();
+  Passes(210, TRUE);
+  ASSERT_FALSE(st_psrv->srv_bPaused);
+  while ((_pTimer->GetHighPrecisionTimer() - tvPaused).GetSeconds() < 59.5) {
+    Ask(scB.sc_iSlot, TRUE);
+    ASSERT_FALSE(st_psrv->srv_bPaused);
+    Advance(1.0);
+  }
+  Advance(0.5);
+  Ask(scB.sc_iSlot, TRUE);
+  EXPECT_TRUE(st_psrv->srv_bPaused);
+  Advance(1.0);
+  Ask(scB.sc_iSlot, FALSE);
+  ASSERT_FALSE(st_psrv->srv_bPaused);
+  for (const BOOL bPause : {TRUE, FALSE, TRUE}) {
+    Ask(0, bPause);
+    EXPECT_EQ(st_psrv->srv_bPaused, bPause);
+  }
+  Passes(300, TRUE);
+  EXPECT_TRUE(st_psrv->srv_bPaused);
+}
+
+// An address's record is never handed to another while it bounds anything: a player's address
+// whose pause still bounds its next keeps its record however many addresses come (80 connections
+// refused here). While no record is at rest the addresses that come share one more record; once
+// records are at rest again, the next address that comes has one of its own.
+TEST_F(ServerMessages, AddressesThatCrowdTheTableShareARecordAndUndoNoBound)
+{
+  ScriptedClient &scPauser = Streaming(1, 0x7F000002);
+  ASSERT_GE(Register(scPauser, Character("Pauser", 1)), 0);
+  CNetworkMessage nmPause(MSG_REQ_SETPAUSE);
+  nmPause << SLONG(TRUE);
+  nmPause.Rewind();
+  st_psrv->Handle(scPauser.sc_iSlot, nmPause);
+  ASSERT_TRUE(st_psrv->srv_bPaused);
+  ConnectOffer oOld;
+  oOld.iBuild = 9999;
+  for (ULONG ul = 1; ul <= 80; ul++) {
+    EXPECT_NE(Connected(oOld, 0x7F0A0000 + ul).Disconnection(), "") << ul;
+  }
+  const AddressRates &arPauser = st_psrv->RecordOf(0x7F000002);
+  ASSERT_NE(&arPauser, &st_psrv->srv_arSharedRates);
+  EXPECT_NE(arPauser.ar_tvPauseBegan.tv_llValue, 0);
+
+  // every other record bounds the chat of an address of its own, and nothing else (each count
+  // more than full is full once refilled)
+  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+  for (INDEX i = 0; i < SERVER_ADDRESS_RATES; i++) {
+    AddressRates &ar = st_psrv->srv_aarRates[i];
+    if (&ar == &arPauser) continue;
+    ar.ar_bUsed = TRUE;
+    ar.ar_ulAddress = 0x7F0C0000 + ULONG(i);
+    ar.ar_fChatLines = 0.0f;
+    ar.ar_fCharacterChanges = ar.ar_fNewPlayers = ar.ar_fConnectionLines = 1000.0f;
+    ar.ar_tmJoinsWithoutPlayers = 0.0f;
+    ar.ar_tvRefilled = tvNow;
+    ar.ar_tvPauseChanged = CTimerValue(SQUAD(0));
+    ar.ar_tvPauseBegan = CTimerValue(SQUAD(0));
+  }
+  const FLOAT fSharedLines = st_psrv->RecordOf(0x7F0B0001).ar_fConnectionLines;
+  for (const ULONG ulHost : {0x7F0B0001, 0x7F0B0002}) {
+    EXPECT_NE(Connected(oOld, ulHost).Disconnection(), "");
+    EXPECT_EQ(&st_psrv->RecordOf(ulHost), &st_psrv->srv_arSharedRates);
+  }
+  EXPECT_LE(st_psrv->srv_arSharedRates.ar_fConnectionLines, fSharedLines - 1.0f);
+  EXPECT_EQ(&st_psrv->RecordOf(0x7F000002), &arPauser);
+
+  // the chat lines come back in 2.5 s
+  Advance(3.0);
+  EXPECT_NE(Connected(oOld, 0x7F0B0003).Disconnection(), "");
+  EXPECT_NE(&st_psrv->RecordOf(0x7F0B0003), &st_psrv->srv_arSharedRates);
+  EXPECT_EQ(&st_psrv->RecordOf(0x7F000002), &arPauser);
 }
 
 TEST_F(ServerMessages, ActionsForAnotherClientsPlayerEndTheMessage)
@@ -2141,23 +2328,25 @@ TEST_F(ServerJoin, AJoinAcrossALevelChangeIsToldOfTheNewLevel)
   ses.Write_t(&strmState);
   EXPECT_EQ(Delta(sc, aubNewDefault), difftest::StreamBytes(strmState));
 
-  // asked during a change: nothing until it is over, then the state
+  // asked during a change, by a client told of the new level: nothing until it is over, then
+  // the state
   for (const INDEX lph : {1, 2, 3}) {
     SCOPED_TRACE(lph);
+    ScriptedClient &scDuring = Connected();
     Advance(1.0);
     _lphCurrent = lph;
-    const size_t ctBefore = sc.sc_aaubReliable.size();
-    sc.Send(CNetworkMessage(MSG_REQ_STATEDELTA));
+    const size_t ctBefore = scDuring.sc_aaubReliable.size();
+    scDuring.Send(CNetworkMessage(MSG_REQ_STATEDELTA));
     Passes(5, TRUE);
-    EXPECT_EQ(sc.sc_aaubReliable.size(), ctBefore);
+    EXPECT_EQ(scDuring.sc_aaubReliable.size(), ctBefore);
     _lphCurrent = 0;
     Pass(TRUE);
-    UntilReliable(sc);
-    ASSERT_EQ(sc.sc_aaubReliable.size(), ctBefore + 1);
-    EXPECT_EQ(LastType(sc), MSG_REP_STATEDELTA);
+    UntilReliable(scDuring);
+    ASSERT_EQ(scDuring.sc_aaubReliable.size(), ctBefore + 1);
+    EXPECT_EQ(LastType(scDuring), MSG_REP_STATEDELTA);
     CTMemoryStream strmNow;
     ses.Write_t(&strmNow);
-    EXPECT_EQ(Delta(sc, aubNewDefault), difftest::StreamBytes(strmNow));
+    EXPECT_EQ(Delta(scDuring, aubNewDefault), difftest::StreamBytes(strmNow));
   }
 
   // a slot the transport admitted that never asked to connect
@@ -2180,64 +2369,79 @@ TEST_F(ServerJoin, WrongFileCRCIsOrderedOut)
   EXPECT_FALSE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bStreamOn);
 }
 
-// The state, the file list and the connection reply cost the server much: one answer of each
-// kind is in flight at a time, a session's connection is answered once, and a client that asks
-// often is ordered out, then dropped.
-TEST_F(ServerJoin, CostlyRequestsAreAnsweredOneAtATimeAndFloodsAreOrderedOut)
+// The state, the file list and the connection reply cost the server much, and a join asks for
+// each once (the state once for each level it is told of): a client that asks for the state or
+// the list again, at once or once it has the answer, is ordered out (it would keep an answer of
+// ours on its way for as long as it liked) and holds no place from then on; its slot goes once it
+// has the order. A connection is answered once; its requests after that are ignored, unless they
+// come so often that the client is ordered out in their first second and dropped in their second.
+TEST_F(ServerJoin, CostlyRequestsAreAnsweredOnceAndFloodsAreOrderedOut)
 {
   struct {
     NetworkMessageType type;
     const char *strAnswered;
-    INDEX ctAgain;           // answers to a request after the first answer arrived
+    BOOL bAtOnce;            // asked again before the answer arrived
   } aCases[] = {
-    {MSG_REQ_STATEDELTA, "Server: Sent connection data to", 1},
-    {MSG_REQ_FILELIST, "Server: Sent CRC challenge to", 1},
-    {MSG_REQ_CONNECTREMOTESESSIONSTATE, "Server: Sent initialization info to", 0},
+    {MSG_REQ_STATEDELTA, "Server: Sent connection data to", TRUE},
+    {MSG_REQ_STATEDELTA, "Server: Sent connection data to", FALSE},
+    {MSG_REQ_FILELIST, "Server: Sent CRC challenge to", TRUE},
+    {MSG_REQ_FILELIST, "Server: Sent CRC challenge to", FALSE},
   };
   for (const auto &c : aCases) {
+    SCOPED_TRACE(std::to_string(c.type) + (c.bAtOnce ? " at once" : " later"));
     st_apsc.clear();
     Passes(1);
     ScriptedClient &sc = Connected();
     const INDEX iSlot = sc.sc_iSlot;
-    const CNetworkMessage nmRequest = c.type == MSG_REQ_CONNECTREMOTESESSIONSTATE ? ConnectRequest(ConnectOffer())
-                                                                                   : CNetworkMessage(c.type);
     nettest::CaptureConsole();
     Advance(2.0);
-    // three at once, the first answer not yet acknowledged
-    for (INDEX i = 0; i < 3; i++) {
-      sc.Send(nmRequest, FALSE);
+    sc.Send(CNetworkMessage(c.type), FALSE);
+    if (!c.bAtOnce) {
+      Passes(10);
+      Advance(2.0);
     }
-    Advance(0.05);
-    sc.sc_peer.Pump(FALSE);
-    _cmiComm.Server_Update();
-    st_psrv->HandleAll();
-    EXPECT_EQ(CountPrinted(c.strAnswered), c.type == MSG_REQ_CONNECTREMOTESESSIONSTATE ? 0 : 1) << c.type;
-    // once it arrived, a new request is answered again, but a session never connects twice
+    sc.Send(CNetworkMessage(c.type), FALSE);
     Passes(10);
-    Advance(2.0);
-    sc.Send(nmRequest, FALSE);
-    Passes(10);
-    EXPECT_EQ(CountPrinted(c.strAnswered), (c.type == MSG_REQ_CONNECTREMOTESESSIONSTATE ? 0 : 1) + c.ctAgain) << c.type;
-    EXPECT_EQ(sc.Disconnection(), "") << c.type;
-    EXPECT_TRUE(st_psrv->srv_aSockets[iSlot].sso_bInUse) << c.type;
-
-    // a flood: ordered out in its first second, dropped in its second
-    Advance(2.0);
-    for (INDEX iSecond = 0; iSecond < 2; iSecond++) {
-      for (INDEX iPass = 0; iPass < 20; iPass++) {
-        for (INDEX i = 0; i < 5; i++) {
-          sc.Send(nmRequest, FALSE);
-        }
-        Pass();
-      }
-    }
-    Passes(2);
-    EXPECT_EQ(CountPrinted("Client '127.0.0.1' ordered to disconnect: Protocol violation\n"), 2) << c.type;
-    EXPECT_EQ(CountPrinted("Forcing client '127.0.0.1' to disconnect\n"), 1) << c.type;
-    EXPECT_EQ(sc.Disconnection(), "Protocol violation") << c.type;
-    EXPECT_FALSE(st_psrv->srv_aSockets[iSlot].sso_bInUse) << c.type;
-    EXPECT_FALSE(_cmiComm.Server_IsClientUsed(iSlot)) << c.type;
+    EXPECT_EQ(CountPrinted(c.strAnswered), 1);
+    EXPECT_EQ(sc.Disconnection(), "Protocol violation");
+    EXPECT_EQ(CountPrinted("Client '127.0.0.1' ordered to disconnect: Protocol violation\n"), 1);
+    EXPECT_FALSE(st_psrv->srv_aSockets[iSlot].sso_bInUse);
+    EXPECT_FALSE(_cmiComm.Server_IsClientUsed(iSlot));
+    EXPECT_EQ(CountPrinted(c.strAnswered), 1);
   }
+
+  st_apsc.clear();
+  Passes(1);
+  ScriptedClient &sc = Connected();
+  const INDEX iSlot = sc.sc_iSlot;
+  const CNetworkMessage nmRequest = ConnectRequest(ConnectOffer());
+  nettest::CaptureConsole();
+  Advance(2.0);
+  for (INDEX i = 0; i < 3; i++) {
+    sc.Send(nmRequest, FALSE);
+  }
+  Passes(10);
+  Advance(2.0);
+  sc.Send(nmRequest, FALSE);
+  Passes(10);
+  EXPECT_EQ(CountPrinted("Server: Sent initialization info to"), 0);
+  EXPECT_EQ(sc.Disconnection(), "");
+  EXPECT_TRUE(st_psrv->srv_aSockets[iSlot].sso_bInUse);
+  Advance(2.0);
+  for (INDEX iSecond = 0; iSecond < 2; iSecond++) {
+    for (INDEX iPass = 0; iPass < 20; iPass++) {
+      for (INDEX i = 0; i < 5; i++) {
+        sc.Send(nmRequest, FALSE);
+      }
+      Pass();
+    }
+  }
+  Passes(2);
+  EXPECT_EQ(CountPrinted("Client '127.0.0.1' ordered to disconnect: Protocol violation\n"), 2);
+  EXPECT_EQ(CountPrinted("Forcing client '127.0.0.1' to disconnect\n"), 1);
+  EXPECT_EQ(sc.Disconnection(), "Protocol violation");
+  EXPECT_FALSE(st_psrv->srv_aSockets[iSlot].sso_bInUse);
+  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(iSlot));
 }
 
 // A file check names the last block of the state the client holds: one the server never made
