@@ -47,7 +47,6 @@ protected:
   nettest::ScriptedPeer as_peerQuerier;
 
   void BeforeStart(void) override {
-    _pShell->DeclareSymbol("INDEX net_iPort;", &net_iPort);
     _pShell->DeclareSymbol("CTString net_strLocalHost;", &net_strLocalHost);
     _strSessionName = "Test\\Server";
     _iDifficulty = 3;
