@@ -56,8 +56,9 @@ struct AddressRates {
 static const INDEX SERVER_ADDRESS_RATES = 64;
 
 // Requests whose answers cost the server much (a copy of the session, the file list, the
-// connection reply): each has at most one answer in flight and a small rate.
-enum CostlyRequest { CR_STATEDELTA, CR_FILELIST, CR_CONNECT, CR_COUNT };
+// connection reply): each has at most one answer in flight and a small rate. Resends of the game
+// stream go unreliably, so none is ever in flight, and have a rate of their own.
+enum CostlyRequest { CR_STATEDELTA, CR_FILELIST, CR_CONNECT, CR_RESEND, CR_COUNT };
 
 // The server's record of one client slot.
 class ENGINE_API CSessionSocket {
@@ -89,6 +90,8 @@ public:
   CTimerValue sso_tvStepsCounted;    // up to when they are counted; 0 not yet
   BOOL sso_bPlayerWaiting;           // a registration waits for its address to have a new player left
   CPlayerCharacter sso_pcWaiting;    // the character it would add
+  FLOAT sso_fResendBytes;            // bytes of resends it may be sent now: the server's cap for it, less its stream
+  CTimerValue sso_tvResendBytes;     // when they were refilled last; 0 not yet
 
   CSessionSocket(void);              // free, last heard -1, limits 2, 4000, 1000
   ~CSessionSocket(void);             // the stream goes with it
