@@ -467,9 +467,10 @@ static Record &SenderRecord(Record (&arec)[ANSWERED_SLOTS], ULONG ulAddress)
 // Senders' addresses cost nothing to forge: beside each sender's limit, the answers and their
 // bytes have a budget shared by every sender, refilled with time, and so have the lines about
 // queries, so that queries from many addresses make neither the agent a flood of replies nor the
-// log a flood of lines. The answers for all are shared among the addresses that asked lately:
-// each gets its part, one part being kept for an address that has not asked yet, so that a few
-// addresses asking as fast as they may leave answers for a server browser that asks now and then.
+// log a flood of lines. Once less than half of a second's worth of the answers for all is left,
+// they are shared among the addresses that asked lately: each gets its part, one part being kept
+// for an address that has not asked yet, so that a few addresses asking as fast as they may leave
+// answers for a server browser that asks now and then.
 static const INDEX ANSWERS_PER_SECOND = 32;
 static const DOUBLE ALL_ANSWER_BYTES_PER_SECOND = 65536.0;
 static const SQUAD ASKING_LATELY = 2000;   // milliseconds
@@ -497,16 +498,20 @@ static BOOL MayAnswer(ULONG ulAddress)
   const SQUAD llNow = GameAgent_Milliseconds();
   auto &rec = SenderRecord(_aAnswered, ulAddress);
   rec.llAsked = llNow;
-  const INDEX ctShares = AnswerShares(ulAddress, llNow);
-  const SQUAD llShareInterval = 1000 * SQUAD(ctShares) / ANSWERS_PER_SECOND;
-  const DOUBLE dShareBytes = ALL_ANSWER_BYTES_PER_SECOND / ctShares;
-  if (!HasBytesLeft(rec.bbBytes, dShareBytes < ANSWER_BYTES_PER_SECOND ? dShareBytes : ANSWER_BYTES_PER_SECOND, llNow)
-   || !HasBytesLeft(_bbAllAnswers, ALL_ANSWER_BYTES_PER_SECOND, llNow)) {
-    return FALSE;
+  // both budgets of all refilled to now; an answer takes a whole one
+  HasBytesLeft(_bbAllAnswerCount, ANSWERS_PER_SECOND, llNow);
+  const BOOL bAllBytesLeft = HasBytesLeft(_bbAllAnswers, ALL_ANSWER_BYTES_PER_SECOND, llNow);
+  SQUAD llInterval = ANSWER_INTERVAL;
+  DOUBLE dBytesPerSecond = ANSWER_BYTES_PER_SECOND;
+  if (_bbAllAnswerCount.bb_dBytes < ANSWERS_PER_SECOND / 2.0 || _bbAllAnswers.bb_dBytes < ALL_ANSWER_BYTES_PER_SECOND / 2.0) {
+    const INDEX ctShares = AnswerShares(ulAddress, llNow);
+    const SQUAD llShare = 1000 * SQUAD(ctShares) / ANSWERS_PER_SECOND;
+    const DOUBLE dShare = ALL_ANSWER_BYTES_PER_SECOND / ctShares;
+    llInterval = llShare > llInterval ? llShare : llInterval;
+    dBytesPerSecond = dShare < dBytesPerSecond ? dShare : dBytesPerSecond;
   }
-  HasBytesLeft(_bbAllAnswerCount, ANSWERS_PER_SECOND, llNow);   // refilled to now: a whole answer is needed
-  if (_bbAllAnswerCount.bb_dBytes < 1.0
-   || TooSoon(rec, llShareInterval > ANSWER_INTERVAL ? llShareInterval : ANSWER_INTERVAL, llNow)) {
+  if (!HasBytesLeft(rec.bbBytes, dBytesPerSecond, llNow) || !bAllBytesLeft || _bbAllAnswerCount.bb_dBytes < 1.0
+   || TooSoon(rec, llInterval, llNow)) {
     return FALSE;
   }
   _bbAllAnswerCount.bb_dBytes -= 1.0;

@@ -475,21 +475,24 @@ TEST_F(AgentServer, EachAddressGetsOneAnswerPer100Milliseconds)
   EXPECT_EQ(Ask("\x02").size(), 1u);
 }
 
-// The answers for all are shared among the addresses asking: while a few addresses ask a
-// hundred times a second each (or one ten thousand times), a browser that asks once a second
-// gets every answer, and each address stays within its ten a second and all within 32.
+// The answers for all are shared among the addresses asking once they run short: while a few
+// addresses ask a hundred times a second each (or one ten thousand times), a browser that asks
+// once a second gets every answer, and so it does among forty addresses that ask now and then;
+// each address stays within its ten a second and all within 32.
 TEST_F(AgentServer, AFewAddressesAskingFastLeaveAnswersForABrowser)
 {
   const std::vector<UBYTE> aubStatus = {'\\', 's', 't', 'a', 't', 'u', 's', '\\'};
   const struct {
-    INDEX ctFlooders;
-    INDEX ctEachStep;   // queries of each flooder every 10 ms
-  } aCases[] = {{4, 1}, {8, 1}, {1, 100}};
+    INDEX ctAskers;
+    INDEX ctEachTime;   // queries of each asker each time it asks
+    INDEX ctSteps;      // of 10 ms from one time to the next
+  } aCases[] = {{4, 1, 1}, {8, 1, 1}, {1, 100, 1}, {40, 1, 200}};
   for (const auto &c : aCases) {
-    SCOPED_TRACE(std::to_string(c.ctFlooders) + " addresses, " + std::to_string(c.ctEachStep * 100) + " a second each");
+    SCOPED_TRACE(std::to_string(c.ctAskers) + " addresses, " + std::to_string(c.ctEachTime) + " each " +
+                 std::to_string(c.ctSteps * 10) + " ms");
     GameAgent_ForgetAnswered();
     std::vector<std::unique_ptr<nettest::ScriptedPeer>> appeer;
-    for (INDEX i = 0; i <= c.ctFlooders; i++) {
+    for (INDEX i = 0; i <= c.ctAskers; i++) {
       appeer.emplace_back(new nettest::ScriptedPeer(0x7F000040 + ULONG(i)));
       appeer.back()->sp_uwTo = UWORD(net_iPort + 1);
     }
@@ -497,8 +500,10 @@ TEST_F(AgentServer, AFewAddressesAskingFastLeaveAnswersForABrowser)
     std::vector<INDEX> actAnswers(appeer.size(), 0);
     const INDEX ctSeconds = 15;
     for (INDEX iStep = 0; iStep < ctSeconds * 100; iStep++) {
-      for (INDEX i = 0; i < c.ctFlooders; i++) {
-        for (INDEX iQuery = 0; iQuery < c.ctEachStep; iQuery++) appeer[i]->SendRaw(aubStatus);
+      for (INDEX i = 0; i < c.ctAskers; i++) {
+        for (INDEX iQuery = 0; iQuery < c.ctEachTime && (iStep + 5 * i) % c.ctSteps == 0; iQuery++) {
+          appeer[i]->SendRaw(aubStatus);
+        }
       }
       // the browser asks once a second, at another moment of the server's second each time
       if (iStep % 100 == (17 + 61 * (iStep / 100)) % 100) peerBrowser.SendRaw(aubStatus);
@@ -508,7 +513,7 @@ TEST_F(AgentServer, AFewAddressesAskingFastLeaveAnswersForABrowser)
     }
     EXPECT_EQ(actAnswers.back(), ctSeconds);
     INDEX ctAll = 0;
-    for (INDEX i = 0; i < c.ctFlooders; i++) {
+    for (INDEX i = 0; i < c.ctAskers; i++) {
       EXPECT_GT(actAnswers[i], 0) << i;
       EXPECT_LE(actAnswers[i], 10 * ctSeconds) << i;
       ctAll += actAnswers[i];
