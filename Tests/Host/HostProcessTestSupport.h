@@ -73,9 +73,9 @@ inline bool UdpPortFree(int iPort)
 // ends. A server takes two ports, its own and the next one for the server lists' queries, so
 // two servers on neighbouring ports knock each other out: each claim is an even port and the
 // odd one after it. The ports lie below the range the system hands to sockets bound to port 0
-// (every client, and the engine's own tests), and a lock file claims them against the other
-// test programs, so nobody binds them between this choice and the server's start. 0 when
-// none could be had.
+// (every client), and a lock file claims them against the other test programs (the engine
+// tests claim their servers' ports the same way), so nobody binds them between this choice and
+// the server's start. 0 when none could be had.
 inline int FreeUdpPort(void)
 {
   int iSystemFirst = 32768;

@@ -397,8 +397,8 @@ void GameAgent_ServerEnd(void)
 
 // ---------------------------------------------------------------- answers
 
-// Bytes that may be sent, refilled with time up to a second's worth; an answer is sent while
-// some are left, and may leave a debt that later answers wait for.
+// Bytes (or answers) that may be sent, refilled with time up to a second's worth; an answer is
+// sent while some are left, and may leave a debt that later answers wait for.
 struct ByteBudget {
   DOUBLE bb_dBytes;
   SQUAD bb_llWhen;
@@ -424,7 +424,13 @@ static BOOL HasBytesLeft(ByteBudget &bb, DOUBLE dPerSecond, SQUAD llNow)
 static const SQUAD ANSWER_INTERVAL = 100;   // milliseconds
 static const DOUBLE ANSWER_BYTES_PER_SECOND = 8192.0;
 static const INDEX ANSWERED_SLOTS = 64;
-static struct { ULONG ulAddress; SQUAD llWhen; BOOL bUsed; ByteBudget bbBytes; } _aAnswered[ANSWERED_SLOTS];
+static struct {
+  ULONG ulAddress;
+  SQUAD llWhen;        // its last answer; -1 none
+  BOOL bUsed;
+  ByteBudget bbBytes;
+  SQUAD llAsked;       // its last query
+} _aAnswered[ANSWERED_SLOTS];
 // Queries cost no password: the lines about them are printed at most once a second for each
 // sender, so that a flood of queries cannot fill the log. The queries not printed are counted,
 // and the count goes before the sender's next line.
@@ -458,25 +464,58 @@ static Record &SenderRecord(Record (&arec)[ANSWERED_SLOTS], ULONG ulAddress)
   return arec[iSlot];
 }
 
-// Senders' addresses cost nothing to forge: beside each sender's limit, the answers of a second
-// and the lines about queries have a budget shared by every sender, so that queries from many
-// addresses make neither the agent a flood of replies nor the log a flood of lines.
+// Senders' addresses cost nothing to forge: beside each sender's limit, the answers and their
+// bytes have a budget shared by every sender, refilled with time, and so have the lines about
+// queries, so that queries from many addresses make neither the agent a flood of replies nor the
+// log a flood of lines. Once less than half of a second's worth of the answers for all is left,
+// they are shared among the addresses that asked lately: each gets its part, one part being kept
+// for an address that has not asked yet, so that a few addresses asking as fast as they may leave
+// answers for a server browser that asks now and then.
 static const INDEX ANSWERS_PER_SECOND = 32;
 static const DOUBLE ALL_ANSWER_BYTES_PER_SECOND = 65536.0;
+static const SQUAD ASKING_LATELY = 2000;   // milliseconds
 static const INDEX QUERY_LINES_PER_SECOND = 10;
-static SecondBudget _sbAllAnswers;
+static ByteBudget _bbAllAnswerCount;
 static ByteBudget _bbAllAnswers;
 static AllSendersLines _aslAllQueryLines;
+
+// The parts the answers for all are shared in when this address asks now: one for each address
+// that asked lately, this one among them, and one more.
+static INDEX AnswerShares(ULONG ulAddress, SQUAD llNow)
+{
+  INDEX ctShares = 2;
+  for (INDEX i = 0; i < ANSWERED_SLOTS; i++) {
+    const auto &rec = _aAnswered[i];
+    if (rec.bUsed && rec.ulAddress != ulAddress && llNow >= rec.llAsked && llNow - rec.llAsked < ASKING_LATELY) {
+      ctShares++;
+    }
+  }
+  return ctShares;
+}
 
 static BOOL MayAnswer(ULONG ulAddress)
 {
   const SQUAD llNow = GameAgent_Milliseconds();
   auto &rec = SenderRecord(_aAnswered, ulAddress);
-  if (!HasBytesLeft(rec.bbBytes, ANSWER_BYTES_PER_SECOND, llNow)
-   || !HasBytesLeft(_bbAllAnswers, ALL_ANSWER_BYTES_PER_SECOND, llNow)) {
+  rec.llAsked = llNow;
+  // both budgets of all refilled to now; an answer takes a whole one
+  HasBytesLeft(_bbAllAnswerCount, ANSWERS_PER_SECOND, llNow);
+  const BOOL bAllBytesLeft = HasBytesLeft(_bbAllAnswers, ALL_ANSWER_BYTES_PER_SECOND, llNow);
+  SQUAD llInterval = ANSWER_INTERVAL;
+  DOUBLE dBytesPerSecond = ANSWER_BYTES_PER_SECOND;
+  if (_bbAllAnswerCount.bb_dBytes < ANSWERS_PER_SECOND / 2.0 || _bbAllAnswers.bb_dBytes < ALL_ANSWER_BYTES_PER_SECOND / 2.0) {
+    const INDEX ctShares = AnswerShares(ulAddress, llNow);
+    const SQUAD llShare = 1000 * SQUAD(ctShares) / ANSWERS_PER_SECOND;
+    const DOUBLE dShare = ALL_ANSWER_BYTES_PER_SECOND / ctShares;
+    llInterval = llShare > llInterval ? llShare : llInterval;
+    dBytesPerSecond = dShare < dBytesPerSecond ? dShare : dBytesPerSecond;
+  }
+  if (!HasBytesLeft(rec.bbBytes, dBytesPerSecond, llNow) || !bAllBytesLeft || _bbAllAnswerCount.bb_dBytes < 1.0
+   || TooSoon(rec, llInterval, llNow)) {
     return FALSE;
   }
-  return !TooSoon(rec, ANSWER_INTERVAL, llNow) && WithinBudget(_sbAllAnswers, ANSWERS_PER_SECOND, llNow);
+  _bbAllAnswerCount.bb_dBytes -= 1.0;
+  return TRUE;
 }
 
 // The bytes of the answers just sent to a sender count toward its budget and the one of all.
@@ -491,7 +530,7 @@ void GameAgent_ForgetAnswered(void)
 {
   memset(_aAnswered, 0, sizeof(_aAnswered));
   memset(_aQueryLines, 0, sizeof(_aQueryLines));
-  _sbAllAnswers.llSecond = -1;
+  memset(&_bbAllAnswerCount, 0, sizeof(_bbAllAnswerCount));
   memset(&_bbAllAnswers, 0, sizeof(_bbAllAnswers));
   ForgetAllSendersLines(_aslAllQueryLines);
 }

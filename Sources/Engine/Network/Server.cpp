@@ -56,6 +56,8 @@ static void FreshSocket(CSessionSocket &sso)
   sso.sso_iStateAskedFor = -1;
   sso.sso_bListAsked = FALSE;
   sso.sso_iWaitingTurn = 0;
+  sso.sso_fResendBytes = 0.0f;
+  sso.sso_tvResendBytes = CTimerValue(SQUAD(0));
 }
 
 CSessionSocket::CSessionSocket(void)
@@ -391,6 +393,39 @@ static SLONG BytesPerPass(INDEX iRate)
   return sl < slCap ? sl : slCap;
 }
 
+// What the server sends a client, its stream and the resends it asks for, stays within the
+// server's cap for one client (ser_iMaxAllowedBPS a second), whatever rate the client announced:
+// the resends take what the stream leaves of it, up to a quarter of a second's worth at once
+// (one answer at least), and go while some is left, one answer's debt at most. The stream keeps
+// its own limits: what it sends counts, down to a quarter of a second's debt, so that a stream
+// that takes the whole cap leaves the resends what it does not use. A cap below one answer a
+// second resends at that.
+static FLOAT ResendBytesPerSecond(void)
+{
+  return FLOAT(ser_iMaxAllowedBPS > MAX_RESEND_SIZE ? ser_iMaxAllowedBPS : MAX_RESEND_SIZE);
+}
+
+static FLOAT ResendBytesAtOnce(void)
+{
+  const FLOAT fQuarter = ResendBytesPerSecond() / 4.0f;
+  return fQuarter > FLOAT(MAX_RESEND_SIZE) ? fQuarter : FLOAT(MAX_RESEND_SIZE);
+}
+
+// The client's resend bytes, refilled to now.
+static FLOAT &ResendBytes(CSessionSocket &sso)
+{
+  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+  if (sso.sso_tvResendBytes.tv_llValue == 0) {
+    sso.sso_fResendBytes = ResendBytesAtOnce();
+  } else {
+    const DOUBLE dSeconds = Clamp((tvNow - sso.sso_tvResendBytes).GetSeconds(), 0.0, 1.0);
+    const FLOAT fRefilled = sso.sso_fResendBytes + FLOAT(dSeconds) * ResendBytesPerSecond();
+    sso.sso_fResendBytes = fRefilled < ResendBytesAtOnce() ? fRefilled : ResendBytesAtOnce();
+  }
+  sso.sso_tvResendBytes = tvNow;
+  return sso.sso_fResendBytes;
+}
+
 static void SendLatencies(CServer &srv, INDEX iClient)
 {
   CNetworkMessage nm(MSG_INF_LATENCIES);
@@ -462,6 +497,10 @@ void CServer::SendGameStreamBlocks(INDEX iClient)
 
   if (ctAccepted > 0) {
     _pNetwork->SendToClient(iClient, nmToSend);
+    FLOAT &fResendBytes = ResendBytes(sso);
+    const FLOAT fLeft = fResendBytes - FLOAT(nmToSend.nm_slUsed);
+    const FLOAT fDebt = -ResendBytesAtOnce();
+    fResendBytes = fLeft > fDebt ? fLeft : (fResendBytes < fDebt ? fResendBytes : fDebt);
     sso.sso_iSentUpTo = sso.sso_iSentUpTo > iMaxAccepted ? sso.sso_iSentUpTo : iMaxAccepted;
     sso.sso_tvLastStreamSent = _pTimer->GetHighPrecisionTimer();
     sso.sso_nsPending.RemoveOlderBlocksBySequence(srv_iSequence - ser_iRememberBehind);
@@ -515,7 +554,12 @@ void CServer::ResendGameStreamBlocks(INDEX iClient, INDEX iSequence0, INDEX ctSe
     pnsb = sso.sso_nsPending.GetNextNewerBlock(*pnsb);
   }
   _pfNetworkProfile->IncrementCounter(NETWORK_PROFILE_RESENDS);
-  SendIfRoom(iClient, nmToSend);
+  // beyond the cap it is dropped, as a lost packet would be
+  FLOAT &fResendBytes = ResendBytes(sso);
+  if (fResendBytes > 0.0f && HasRoomFor(iClient, nmToSend.nm_slUsed)) {
+    _pNetwork->SendToClient(iClient, nmToSend);
+    fResendBytes -= FLOAT(nmToSend.nm_slUsed);
+  }
   if (net_bReportMiscErrors) {
     CPrintF(TranslateConst(" sent %d-%d(%d - %db)\n", 0), iSequence0, INDEX(ULONG(iSequence0) + ULONG(ctSent) - 1), ctSent,
             nmToSend.nm_slUsed);

@@ -59,8 +59,9 @@ struct AddressRates {
 static const INDEX SERVER_ADDRESS_RATES = 64;
 
 // Requests whose answers cost the server much (a copy of the session, the file list, the
-// connection reply): each has at most one answer in flight and a small rate.
-enum CostlyRequest { CR_STATEDELTA, CR_FILELIST, CR_CONNECT, CR_COUNT };
+// connection reply): each has at most one answer in flight and a small rate. Resends of the game
+// stream go unreliably, so none is ever in flight, and have a rate of their own.
+enum CostlyRequest { CR_STATEDELTA, CR_FILELIST, CR_CONNECT, CR_RESEND, CR_COUNT };
 
 // The server's record of one client slot.
 class ENGINE_API CSessionSocket {
@@ -98,6 +99,8 @@ public:
   INDEX sso_iStateAskedFor;          // the level count of the connection reply it asked for the state after; -1 none
   BOOL sso_bListAsked;               // it asked for the file list
   INDEX sso_iWaitingTurn;            // the order its waiting registration came in, among the server's
+  FLOAT sso_fResendBytes;            // bytes of resends it may be sent now: the server's cap for it, less its stream
+  CTimerValue sso_tvResendBytes;     // when they were refilled last; 0 not yet
 
   CSessionSocket(void);              // free, last heard -1, limits 2, 4000, 1000
   ~CSessionSocket(void);             // the stream goes with it

@@ -21,6 +21,11 @@
 static const ULONG MAX_RELIABLE_PACKETS_WAITING = 32;
 // A client asks for each costly answer once a join; more than this many in a second is a flood.
 static const INDEX MAX_COSTLY_REQUESTS_PER_SECOND = 4;
+// A client asks again for a gap in its game stream each time it has waited twice as long as the
+// time before, from a tenth of a second on, and the stream brings it one message a pass at most:
+// more resend requests in a second than the server's passes of a second ask for more than the
+// client could have lost.
+static const INDEX MAX_RESEND_REQUESTS_PER_SECOND = 20;
 // A client's malformed messages are told once a second; an honest client sends none, and one
 // that sends more than this many within that second is ordered out.
 static const SQUAD MALFORMED_LINE_INTERVAL = 1000;   // milliseconds
@@ -154,9 +159,10 @@ BOOL CServer::MayAnswer(INDEX iClient, CostlyRequest cr)
       sso.sso_actRequests[i] = 0;
     }
   }
-  if (++sso.sso_actRequests[cr] > MAX_COSTLY_REQUESTS_PER_SECOND) {
+  const INDEX ctMost = cr == CR_RESEND ? MAX_RESEND_REQUESTS_PER_SECOND : MAX_COSTLY_REQUESTS_PER_SECOND;
+  if (++sso.sso_actRequests[cr] > ctMost) {
     // ordered once for each second of flooding: the second order drops it
-    if (sso.sso_actRequests[cr] == MAX_COSTLY_REQUESTS_PER_SECOND + 1) {
+    if (sso.sso_actRequests[cr] == ctMost + 1) {
       SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
     }
     return FALSE;
@@ -278,7 +284,9 @@ void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
     INDEX iSequence0 = 0;
     INDEX ctSequences = 0;
     nm >> iSequence0 >> ctSequences;
-    ResendGameStreamBlocks(iClient, iSequence0, ctSequences);
+    if (MayAnswer(iClient, CR_RESEND)) {
+      ResendGameStreamBlocks(iClient, iSequence0, ctSequences);
+    }
     break;
   }
   case MSG_REQ_CHATLINE:

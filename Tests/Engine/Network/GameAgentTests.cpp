@@ -47,7 +47,6 @@ protected:
   nettest::ScriptedPeer as_peerQuerier;
 
   void BeforeStart(void) override {
-    _pShell->DeclareSymbol("INDEX net_iPort;", &net_iPort);
     _pShell->DeclareSymbol("CTString net_strLocalHost;", &net_strLocalHost);
     _strSessionName = "Test\\Server";
     _iDifficulty = 3;
@@ -474,6 +473,53 @@ TEST_F(AgentServer, EachAddressGetsOneAnswerPer100Milliseconds)
   EXPECT_EQ(MasterGot().size(), 1u);
   EXPECT_TRUE(Ask("\x02").empty());
   EXPECT_EQ(Ask("\x02").size(), 1u);
+}
+
+// The answers for all are shared among the addresses asking once they run short: while a few
+// addresses ask a hundred times a second each (or one ten thousand times), a browser that asks
+// once a second gets every answer, and so it does among forty addresses that ask now and then;
+// each address stays within its ten a second and all within 32.
+TEST_F(AgentServer, AFewAddressesAskingFastLeaveAnswersForABrowser)
+{
+  const std::vector<UBYTE> aubStatus = {'\\', 's', 't', 'a', 't', 'u', 's', '\\'};
+  const struct {
+    INDEX ctAskers;
+    INDEX ctEachTime;   // queries of each asker each time it asks
+    INDEX ctSteps;      // of 10 ms from one time to the next
+  } aCases[] = {{4, 1, 1}, {8, 1, 1}, {1, 100, 1}, {40, 1, 200}};
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(std::to_string(c.ctAskers) + " addresses, " + std::to_string(c.ctEachTime) + " each " +
+                 std::to_string(c.ctSteps * 10) + " ms");
+    GameAgent_ForgetAnswered();
+    std::vector<std::unique_ptr<nettest::ScriptedPeer>> appeer;
+    for (INDEX i = 0; i <= c.ctAskers; i++) {
+      appeer.emplace_back(new nettest::ScriptedPeer(0x7F000040 + ULONG(i)));
+      appeer.back()->sp_uwTo = UWORD(net_iPort + 1);
+    }
+    nettest::ScriptedPeer &peerBrowser = *appeer.back();
+    std::vector<INDEX> actAnswers(appeer.size(), 0);
+    const INDEX ctSeconds = 15;
+    for (INDEX iStep = 0; iStep < ctSeconds * 100; iStep++) {
+      for (INDEX i = 0; i < c.ctAskers; i++) {
+        for (INDEX iQuery = 0; iQuery < c.ctEachTime && (iStep + 5 * i) % c.ctSteps == 0; iQuery++) {
+          appeer[i]->SendRaw(aubStatus);
+        }
+      }
+      // the browser asks once a second, at another moment of the server's second each time
+      if (iStep % 100 == (17 + 61 * (iStep / 100)) % 100) peerBrowser.SendRaw(aubStatus);
+      GameAgent_ServerUpdate();
+      for (size_t i = 0; i < appeer.size(); i++) actAnswers[i] += INDEX(appeer[i]->Receive().size());
+      Advance(0.01);
+    }
+    EXPECT_EQ(actAnswers.back(), ctSeconds);
+    INDEX ctAll = 0;
+    for (INDEX i = 0; i < c.ctAskers; i++) {
+      EXPECT_GT(actAnswers[i], 0) << i;
+      EXPECT_LE(actAnswers[i], 10 * ctSeconds) << i;
+      ctAll += actAnswers[i];
+    }
+    EXPECT_LE(ctAll + actAnswers.back(), 32 * (ctSeconds + 1));
+  }
 }
 
 // A flood of status queries with control bytes from one address, 80,000 in 20 s: the log gets

@@ -79,10 +79,13 @@ inline SLONG Offset(const CNetworkMessage &nm)
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -118,25 +121,44 @@ inline UWORD FreePort(void)
   return uwPort;
 }
 
-// A free port whose next one is free on every address too: a server's master-server agent
-// answers queries on the port after the game's.
+// Whether a UDP port is free on every address.
+inline bool PortFreeEverywhere(UWORD uwPort)
+{
+  UWORD uwBound = 0;
+  const int hSocket = OpenLoopbackSocket(uwPort, uwBound, INADDR_ANY);
+  if (hSocket < 0) return false;
+  close(hSocket);
+  return true;
+}
+
+// A port for a server the test starts: a server takes two, its own and the next one, on which
+// its master-server agent answers queries. The pair is claimed as the host tests claim theirs
+// (an even port and the odd one after it, below the range the system hands to sockets bound to
+// port 0, each pair held by a lock file for as long as the program runs), so that no server
+// another test program starts takes either port between this choice and this server's start.
+// A program's tests run one after another: each gets the pair claimed first while it is free
+// (a test that runs two servers at once gets a second pair).
 inline UWORD FreeServerPort(void)
 {
-  // Picked below the range the system hands out for port 0: the sockets that other test
-  // programs open meanwhile do not take the query port between this probe and the agent's bind.
-  static std::minstd_rand rng(ULONG(getpid()) * 7919u + ULONG(time(NULL)));
-  for (INDEX iTry = 0; iTry < 100; iTry++) {
-    const UWORD uwPort = UWORD(20000 + rng() % 12000);
-    UWORD uwBound = 0;
-    const int hSocket = OpenLoopbackSocket(uwPort, uwBound);
-    if (hSocket < 0) continue;
-    UWORD uwNext = 0;
-    const int hNext = uwPort < 0xFFFF ? OpenLoopbackSocket(UWORD(uwPort + 1), uwNext, INADDR_ANY) : -1;
-    close(hSocket);
-    if (hNext >= 0) {
-      close(hNext);
-      return uwPort;
+  static int iClaimed = 0;
+  if (iClaimed > 0 && PortFreeEverywhere(UWORD(iClaimed)) && PortFreeEverywhere(UWORD(iClaimed + 1))) {
+    return UWORD(iClaimed);
+  }
+  int iSystemFirst = 32768;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> iSystemFirst;
+  const int iFirst = 10000, ctPairs = std::max(1000, (iSystemFirst - iFirst) / 2);
+  static int iNext = int(getpid());
+  for (int iTry = 0; iTry < ctPairs; iTry++) {
+    const int iPort = iFirst + 2 * (iNext++ % ctPairs);
+    const std::string strLock = "/tmp/ze_udp_port_" + std::to_string(iPort) + ".lock";
+    const int hLock = open(strLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (hLock < 0) continue;
+    // the lock lives as long as its descriptor, which stays open until the program ends
+    if (flock(hLock, LOCK_EX | LOCK_NB) == 0 && PortFreeEverywhere(UWORD(iPort)) && PortFreeEverywhere(UWORD(iPort + 1))) {
+      iClaimed = iClaimed > 0 ? iClaimed : iPort;
+      return UWORD(iPort);
     }
+    close(hLock);
   }
   return FreePort();
 }

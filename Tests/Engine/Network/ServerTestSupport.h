@@ -141,6 +141,9 @@ protected:
     streamtest::EnableStreamsOnce();
     _pShell = new CShell;
     _pShell->Initialize();
+    // the master-server agent reads the game's port through the shell, where the host declares
+    // it: undeclared, it reads -666, and every test server's agent would take the same query port
+    _pShell->DeclareSymbol("INDEX net_iPort;", &net_iPort);
     _pNetwork = new CNetworkLibrary;
     _pNetwork->nl_psesState->sst_ctMaxPlayers = 16;
     _pNetwork->nl_bServing = TRUE;

@@ -1615,9 +1615,10 @@ TEST_F(ServerMessages, AGapOfThousandsOfSequencesIsAnswered)
   }
 }
 
-// Answers a client asks for as often as it likes wait for its link no longer than a quarter of
-// a second of its rate: a hundred resend requests in one pass, each answered with a block of
-// 1,000 bytes that do not pack, leave two packets' worth waiting, and the rest is dropped.
+// Resends wait for a client's link no longer than a quarter of a second of the server's cap for
+// a client: twenty resend requests in one pass (as many as a second may bring), each answered
+// with a block of 1,000 bytes that do not pack, leave two packets' worth waiting, and the rest is
+// dropped.
 TEST_F(ServerMessages, WhatWaitsForAClientsLinkIsBounded)
 {
   ScriptedClient &sc = Streaming();
@@ -1631,7 +1632,7 @@ TEST_F(ServerMessages, WhatWaitsForAClientsLinkIsBounded)
     nsb.Write(aub.data(), SLONG(aub.size()));
     sso.sso_nsPending.AddBlock(nsb);
   }
-  for (INDEX i = 0; i < 100; i++) {
+  for (INDEX i = 0; i < 20; i++) {
     CNetworkMessage nm(MSG_REQUESTGAMESTREAMRESEND);
     nm << INDEX(i % 10) << INDEX(1);
     nm.Rewind();
@@ -2061,6 +2062,65 @@ TEST_F(ServerStream, NewBlocksWithinTheRateThenOldOnesBelowTheMinimum)
   sso.sso_sspLimits.ssp_iMaxRate = 4000;
   Pass();
   EXPECT_FLOAT_EQ(cm_aciClients[sc.sc_iSlot].ci_pbOutputBuffer.pb_pbsLimits.pbs_fBandwidthLimit, 8.0f * 4000);
+}
+
+// What the server sends a client, its stream and the resends it asks for, stays within the
+// server's cap for one client (here 2000 bytes a second), whatever rate the client announced:
+// asking fifteen times a second for a block of 400 bytes that do not pack, it gets what the cap
+// refills and what it may have at once, and while its stream takes the whole cap, no resend.
+// Asking more often than the stream's messages come (twenty a second) orders it out.
+TEST_F(ServerStream, ResendsShareTheServersCapWithTheStreamAndAFloodIsOrderedOut)
+{
+  ser_iMaxAllowedBPS = 2000;
+  ScriptedClient &sc = Streaming();
+  CSessionSocket &sso = st_psrv->srv_aSockets[sc.sc_iSlot];
+  sso.sso_sspLimits.ssp_iMaxRate = 1000000;
+  FillStream(sc.sc_iSlot, 100, 400, TRUE);
+  sso.sso_iSentUpTo = 99;
+  // the resends and the stream messages that reach the client in so many passes, three requests
+  // in every four passes, with a new block of the stream each pass or none
+  std::mt19937 rng(11);
+  auto Passes = [&](INDEX ctPasses, BOOL bStream, INDEX &ctResent, INDEX &ctStreamed) {
+    ctResent = ctStreamed = 0;
+    for (INDEX iPass = 0; iPass < ctPasses; iPass++) {
+      if (iPass % 4 != 3) {
+        CNetworkMessage nm(MSG_REQUESTGAMESTREAMRESEND);
+        nm << INDEX(iPass % 100) << INDEX(1);
+        sc.Send(nm, FALSE);
+      }
+      if (bStream) {
+        Bytes aub(400);
+        for (UBYTE &ub : aub) ub = UBYTE(rng());
+        CNetworkStreamBlock nsb(MSG_SEQ_ALLACTIONS, ++st_psrv->srv_iSequence);
+        nsb.Write(aub.data(), SLONG(aub.size()));
+        sso.sso_nsPending.AddBlock(nsb);
+        st_psrv->SendGameStreamBlocks(sc.sc_iSlot);
+      }
+      sc.sc_aaubUnreliable.clear();
+      Pass();
+      for (const auto &aub : sc.Unreliable(MSG_GAMESTREAMBLOCKS)) {
+        ForEachStreamBlock(aub, [&](CNetworkStreamBlock &nsb) { (nsb.nsb_iSeq < 100 ? ctResent : ctStreamed)++; });
+      }
+    }
+  };
+  INDEX ctResent, ctStreamed;
+  // two seconds: 512 bytes at once, 2000 a second, an answer's debt
+  Passes(40, FALSE, ctResent, ctStreamed);
+  EXPECT_GE(ctResent, 9);
+  EXPECT_LE(ctResent, 12);
+  Passes(40, TRUE, ctResent, ctStreamed);
+  EXPECT_EQ(ctStreamed, 40);
+  EXPECT_LE(ctResent, 1);
+  EXPECT_EQ(sc.Disconnection(), "");
+
+  for (INDEX i = 0; i < 21; i++) {
+    CNetworkMessage nm(MSG_REQUESTGAMESTREAMRESEND);
+    nm << INDEX(i) << INDEX(1);
+    sc.Send(nm, FALSE);
+  }
+  Pass();
+  UntilReliable(sc);
+  EXPECT_EQ(sc.Disconnection(), "Protocol violation");
 }
 
 // Every socket in use gets each tick's block. One whose stream is not on (an observer that never
