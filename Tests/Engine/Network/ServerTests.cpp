@@ -585,6 +585,21 @@ TEST_F(ServerMessages, PlayerRegistration)
   EXPECT_EQ(st_psrv->GetPlayersCount(), 1);
 }
 
+// A registration sent without waiting for its answer, and whether the answer has come.
+static void AskForPlayer(ScriptedClient &sc, const CPlayerCharacter &pc)
+{
+  CNetworkMessage nm(MSG_REQ_CONNECTPLAYER);
+  nm << pc;
+  sc.Send(nm);
+}
+static bool PlayerAnswered(const ScriptedClient &sc)
+{
+  for (const auto &aub : sc.sc_aaubReliable) {
+    if (aub[0] == MSG_REP_CONNECTPLAYER) return true;
+  }
+  return false;
+}
+
 // An address adds four players in a row and one each five seconds after that, whichever of its
 // connections asks: each is a line on every console as it joins and as it leaves. A registration
 // beyond that waits for its turn, and is answered then; one whose client leaves meanwhile adds
@@ -593,38 +608,27 @@ TEST_F(ServerMessages, NewPlayersOfAnAddressWaitTheirTurn)
 {
   std::vector<ScriptedClient *> apsc;
   for (INDEX i = 0; i < 6; i++) apsc.push_back(&Streaming(1, 0x7F000002));
-  auto Ask = [](ScriptedClient &sc, const CPlayerCharacter &pc) {
-    CNetworkMessage nm(MSG_REQ_CONNECTPLAYER);
-    nm << pc;
-    sc.Send(nm);
-  };
-  auto Answered = [](ScriptedClient &sc) {
-    for (const auto &aub : sc.sc_aaubReliable) {
-      if (aub[0] == MSG_REP_CONNECTPLAYER) return true;
-    }
-    return false;
-  };
   for (INDEX i = 0; i < 4; i++) {
     EXPECT_GE(Register(*apsc[i], Character(("P" + std::to_string(i)).c_str(), UBYTE(10 + i))), 0);
   }
-  Ask(*apsc[4], Character("P4", 14));
-  Ask(*apsc[5], Character("P5", 15));
+  AskForPlayer(*apsc[4], Character("P4", 14));
+  AskForPlayer(*apsc[5], Character("P5", 15));
   Passes(20);
-  EXPECT_FALSE(Answered(*apsc[4]));
-  EXPECT_FALSE(Answered(*apsc[5]));
+  EXPECT_FALSE(PlayerAnswered(*apsc[4]));
+  EXPECT_FALSE(PlayerAnswered(*apsc[5]));
   EXPECT_EQ(st_psrv->GetPlayersCount(), 4);
   EXPECT_GE(Register(Streaming(1, 0x7F000003), Character("Other", 20)), 0);
 
   // the fifth of the address goes about five seconds after the fourth; the sixth would go five
   // seconds later, but its client leaves first
   Passes(80);
-  EXPECT_TRUE(Answered(*apsc[4]));
+  EXPECT_TRUE(PlayerAnswered(*apsc[4]));
   EXPECT_EQ(st_psrv->GetPlayersCount(), 6);
-  EXPECT_FALSE(Answered(*apsc[5]));
+  EXPECT_FALSE(PlayerAnswered(*apsc[5]));
   apsc[5]->Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
   const INDEX iSequence = st_psrv->srv_iSequence;
   Passes(120);
-  EXPECT_FALSE(Answered(*apsc[5]));
+  EXPECT_FALSE(PlayerAnswered(*apsc[5]));
   EXPECT_EQ(st_psrv->GetPlayersCount(), 6);
   EXPECT_EQ(st_psrv->srv_iSequence, iSequence);
 }
@@ -635,29 +639,18 @@ TEST_F(ServerMessages, WaitingRegistrationsOfAnAddressAreServedInTheOrderTheyCam
 {
   std::vector<ScriptedClient *> apsc;
   for (INDEX i = 0; i < 6; i++) apsc.push_back(&Streaming(1, 0x7F000002));
-  auto Ask = [](ScriptedClient &sc, const CPlayerCharacter &pc) {
-    CNetworkMessage nm(MSG_REQ_CONNECTPLAYER);
-    nm << pc;
-    sc.Send(nm);
-  };
-  auto Answered = [](ScriptedClient &sc) {
-    for (const auto &aub : sc.sc_aaubReliable) {
-      if (aub[0] == MSG_REP_CONNECTPLAYER) return true;
-    }
-    return false;
-  };
   for (INDEX i = 0; i < 4; i++) {
     ASSERT_GE(Register(*apsc[i], Character(("P" + std::to_string(i)).c_str(), UBYTE(10 + i))), 0);
   }
   ASSERT_LT(apsc[4]->sc_iSlot, apsc[5]->sc_iSlot);
-  Ask(*apsc[5], Character("Fifth", 15));
+  AskForPlayer(*apsc[5], Character("Fifth", 15));
   Pass();
-  Ask(*apsc[4], Character("Sixth", 14));
+  AskForPlayer(*apsc[4], Character("Sixth", 14));
   Passes(110);
-  EXPECT_TRUE(Answered(*apsc[5]));
-  EXPECT_FALSE(Answered(*apsc[4]));
+  EXPECT_TRUE(PlayerAnswered(*apsc[5]));
+  EXPECT_FALSE(PlayerAnswered(*apsc[4]));
   Passes(100);
-  EXPECT_TRUE(Answered(*apsc[4]));
+  EXPECT_TRUE(PlayerAnswered(*apsc[4]));
   EXPECT_EQ(st_psrv->GetPlayersCount(), 6);
 }
 
