@@ -116,7 +116,7 @@ public:
   void seekinit3(int skipped);                              // pre-roll after a seek
 
   // ---- synthesis and output controls (mpgdecsynth.cpp)
-  static void initsynth();                                  // dwin, dwin2, dwin4, sectab
+  static void initsynth();                                  // dwin, dwin2, dwin4, sectab, regroupings
   int  opensynth();                                         // channel configuration, controls off
   void resetsynth();                                        // clear the filter history
   void synth(void *out, float (*ch0)[32], float (*ch1)[32]);  // 36 slots of one unit
