@@ -67,7 +67,6 @@ public:
   // beyond the filled bytes give 0 bits; the buffers keep zeroed slack bytes for the 32-bit load.
   int mpgetbits(int n)
   {
-    if (n <= 0) return 0;
     int i = *rdbitidx;
     *rdbitidx = i + n;
     if (i < 0 || (i >> 3) >= *rdfill) return 0;
