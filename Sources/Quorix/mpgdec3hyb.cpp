@@ -3,7 +3,6 @@
 #include "mpgdec3.h"
 
 #include <math.h>
-#include <xmmintrin.h>
 
 // These loops vectorise at -O3 with the same results (no fast-math, no contraction), and they
 // are most of the time layer III decoding takes.
@@ -72,34 +71,22 @@ void inithybrid()
   sqrt05 = (float)sqrt(0.5);
 }
 
-// Four floats computed side by side, lane by lane: four subbands' transforms at once, each
-// lane exactly as the float version computes it. (The type of __m128 without its aliasing
-// attribute, so that it can be a template argument.)
-typedef float quad __attribute__((vector_size(16)));
-
-// A table value as the element type: one float, or the same in four lanes.
-template <class T> static inline T lanes(float v);
-template <> inline float lanes<float>(float v) { return v; }
-template <> inline quad lanes<quad>(float v) { return _mm_set1_ps(v); }
-
 // e[m] = sum over j of x[2j] cos(j (2m+1) pi/18), j, m = 0..8: m and 8 - m share the
 // products, those of odd j with the opposite sign, and j (2m+1) pi/18 folds onto one of
 // the cos18 angles.
-template <class T>
-static inline void dct9(T* e, const T* x)
+static inline void dct9(float* e, const float* x)
 {
-  T c1 = lanes<T>(cos18[1]), c2 = lanes<T>(cos18[2]), c3 = lanes<T>(cos18[3]);
-  T c4 = lanes<T>(cos18[4]), c5 = lanes<T>(cos18[5]), c6 = lanes<T>(cos18[6]);
-  T c7 = lanes<T>(cos18[7]), c8 = lanes<T>(cos18[8]);
-  T a = x[0] + x[12] * c6;
-  T ev0 = a + x[4] * c2 + x[8] * c4 + x[16] * c8;
-  T ev1 = x[0] - x[12] + (x[4] - x[8] - x[16]) * c6;
-  T ev2 = a - x[4] * c8 - x[8] * c2 + x[16] * c4;
-  T ev3 = a - x[4] * c4 + x[8] * c8 - x[16] * c2;
-  T od0 = x[2] * c1 + x[6] * c3 + x[10] * c5 + x[14] * c7;
-  T od1 = (x[2] - x[10] - x[14]) * c3;
-  T od2 = x[2] * c5 - x[6] * c3 - x[10] * c7 + x[14] * c1;
-  T od3 = x[2] * c7 - x[6] * c3 + x[10] * c1 - x[14] * c5;
+  float c1 = cos18[1], c2 = cos18[2], c3 = cos18[3], c4 = cos18[4];
+  float c5 = cos18[5], c6 = cos18[6], c7 = cos18[7], c8 = cos18[8];
+  float a = x[0] + x[12] * c6;
+  float ev0 = a + x[4] * c2 + x[8] * c4 + x[16] * c8;
+  float ev1 = x[0] - x[12] + (x[4] - x[8] - x[16]) * c6;
+  float ev2 = a - x[4] * c8 - x[8] * c2 + x[16] * c4;
+  float ev3 = a - x[4] * c4 + x[8] * c8 - x[16] * c2;
+  float od0 = x[2] * c1 + x[6] * c3 + x[10] * c5 + x[14] * c7;
+  float od1 = (x[2] - x[10] - x[14]) * c3;
+  float od2 = x[2] * c5 - x[6] * c3 - x[10] * c7 + x[14] * c1;
+  float od3 = x[2] * c7 - x[6] * c3 + x[10] * c1 - x[14] * c5;
   e[0] = ev0 + od0;
   e[8] = ev0 - od0;
   e[1] = ev1 + od1;
@@ -115,31 +102,25 @@ static inline void dct9(T* e, const T* x)
 // the DCT-IV's frequencies f = (2m+1) pi/72 (the term past the end has cos(36 f) = 0). Done
 // once more on the odd lines, that leaves two 9-point transforms, each symmetric about
 // m = 8.5, of which the odd one is divided by 2 cos 2f.
-template <class T>
-static inline void fdctd18t(T* out, T* in)
+void fdctd18(float* out, float* in)
 {
   for (int i = 17; i >= 1; i--)
     in[i] += in[i - 1];
   for (int i = 17; i >= 3; i -= 2)
     in[i] += in[i - 2];
-  T e[9], o[9];
+  float e[9], o[9];
   dct9(e, in);
   dct9(o, in + 1);
   for (int k = 0; k < 9; k++)
-    o[k] *= lanes<T>(sec36[k]);
+    o[k] *= sec36[k];
   // 2 cos 2f changes sign from k to 17 - k, so DCT-IV[17 - k] comes from e - o; it is
   // taken as o - e because sec72winl changes sign at k = 9 while the window does not,
   // and every value must come out as -w * DCT-IV.
   for (int k = 0; k < 9; k++)
   {
-    out[k] = (e[k] + o[k]) * lanes<T>(sec72winl[k]);
-    out[17 - k] = (o[k] - e[k]) * lanes<T>(sec72winl[17 - k]);
+    out[k] = (e[k] + o[k]) * sec72winl[k];
+    out[17 - k] = (o[k] - e[k]) * sec72winl[17 - k];
   }
-}
-
-void fdctd18(float* out, float* in)
-{
-  fdctd18t(out, in);
 }
 
 // The same scheme at 6 points: f = (2m+1) pi/24, two 3-point transforms, over the lines
@@ -171,55 +152,48 @@ void fdctd6(float* out, float* in)
   dct6(out, in, 1);
 }
 
-// The long, start and stop blocks (type 0, 1, 3).
-template <class T>
-static inline void imdctlong(T* out, T* in, T* prev, int type)
-{
-  // t[k] lands on the first half of the block as sample k - 9 (k >= 9, its own window)
-  // and as sample 26 - k (the window ratio), and on the second half as samples 26 - k
-  // and 27 + k (k <= 8).
-  T t[18];
-  fdctd18t(t, in);
-  if (type != 3)
-  {
-    for (int i = 0; i < 9; i++)
-      out[i] = prev[i] - t[9 + i];
-    for (int k = 0; k < 9; k++)
-      out[9 + k] = prev[9 + k] + t[17 - k] * lanes<T>(winlql[8 - k]);
-  }
-  else
-  {
-    for (int i = 0; i < 6; i++)
-      out[i] = prev[i];
-    for (int k = 0; k < 3; k++)
-      out[6 + k] = prev[6 + k] - t[15 + k] * lanes<T>(winsql[11 - k]);
-    for (int k = 0; k < 9; k++)
-      out[9 + k] = prev[9 + k] + t[17 - k] * lanes<T>(winsql[8 - k]);
-  }
-  if (type != 1)
-  {
-    for (int k = 0; k < 9; k++)
-    {
-      prev[k] = t[8 - k] * lanes<T>(winlql[k]);
-      prev[9 + k] = t[k];
-    }
-  }
-  else
-  {
-    for (int k = 0; k < 9; k++)
-      prev[k] = t[8 - k] * lanes<T>(winsql[k]);
-    for (int k = 0; k < 3; k++)
-      prev[9 + k] = t[k] * lanes<T>(winsql[9 + k]);
-    for (int k = 12; k < 18; k++)
-      prev[k] = lanes<T>(0.0f);
-  }
-}
-
 void imdct(float* out, float* in, float* prev, int type)
 {
   if (type != 2)
   {
-    imdctlong(out, in, prev, type);
+    // t[k] lands on the first half of the block as sample k - 9 (k >= 9, its own window)
+    // and as sample 26 - k (the window ratio), and on the second half as samples 26 - k
+    // and 27 + k (k <= 8).
+    float t[18];
+    fdctd18(t, in);
+    if (type != 3)
+    {
+      for (int i = 0; i < 9; i++)
+        out[i] = prev[i] - t[9 + i];
+      for (int k = 0; k < 9; k++)
+        out[9 + k] = prev[9 + k] + t[17 - k] * winlql[8 - k];
+    }
+    else
+    {
+      for (int i = 0; i < 6; i++)
+        out[i] = prev[i];
+      for (int k = 0; k < 3; k++)
+        out[6 + k] = prev[6 + k] - t[15 + k] * winsql[11 - k];
+      for (int k = 0; k < 9; k++)
+        out[9 + k] = prev[9 + k] + t[17 - k] * winsql[8 - k];
+    }
+    if (type != 1)
+    {
+      for (int k = 0; k < 9; k++)
+      {
+        prev[k] = t[8 - k] * winlql[k];
+        prev[9 + k] = t[k];
+      }
+    }
+    else
+    {
+      for (int k = 0; k < 9; k++)
+        prev[k] = t[8 - k] * winsql[k];
+      for (int k = 0; k < 3; k++)
+        prev[9 + k] = t[k] * winsql[9 + k];
+      for (int k = 12; k < 18; k++)
+        prev[k] = 0.0f;
+    }
     return;
   }
   // Three short windows at offsets 6, 12 and 18 of the block; block[i] holds sample
@@ -250,60 +224,6 @@ void imdct(float* out, float* in, float* prev, int type)
     prev[i] = block[12 + i];
   for (int i = 12; i < 18; i++)
     prev[i] = 0.0f;
-}
-
-// 18 values of four rows (18 floats apart) side by side: v[i] holds value i of each row.
-static inline void turn4x18(quad* v, const float* row)
-{
-  for (int i = 0; i < 16; i += 4)
-  {
-    __m128 r0 = _mm_loadu_ps(row + i), r1 = _mm_loadu_ps(row + 18 + i);
-    __m128 r2 = _mm_loadu_ps(row + 36 + i), r3 = _mm_loadu_ps(row + 54 + i);
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    v[i] = r0;
-    v[i + 1] = r1;
-    v[i + 2] = r2;
-    v[i + 3] = r3;
-  }
-  for (int i = 16; i < 18; i++)
-    v[i] = _mm_setr_ps(row[i], row[18 + i], row[36 + i], row[54 + i]);
-}
-
-// The inverse: value i of row k from lane k of v[i].
-static inline void unturn4x18(float* row, const quad* v)
-{
-  for (int i = 0; i < 16; i += 4)
-  {
-    __m128 r0 = v[i], r1 = v[i + 1], r2 = v[i + 2], r3 = v[i + 3];
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    _mm_storeu_ps(row + i, r0);
-    _mm_storeu_ps(row + 18 + i, r1);
-    _mm_storeu_ps(row + 36 + i, r2);
-    _mm_storeu_ps(row + 54 + i, r3);
-  }
-  for (int i = 16; i < 18; i++)
-  {
-    alignas(16) float l[4];
-    _mm_store_ps(l, v[i]);
-    for (int k = 0; k < 4; k++)
-      row[18 * k + i] = l[k];
-  }
-}
-
-// The long blocks of subbands sb .. sb + 3, all of one type, in the lanes: lines and overlap
-// turned, the samples written as they come, the odd slots of the odd subbands negated by
-// their sign bit as the unary minus does.
-static void imdct4(float (*out)[32], float (*prev)[18], float* xr, int sb, int type)
-{
-  quad in[18], p[18], t[18];
-  turn4x18(in, xr);
-  turn4x18(p, prev[0]);
-  imdctlong(t, in, p, type);
-  unturn4x18(prev[0], p);
-  const __m128 odd = sb & 1 ? _mm_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f)
-                            : _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f);
-  for (int i = 0; i < 18; i++)
-    _mm_storeu_ps(out[i] + sb, (i & 1) ? _mm_xor_ps(t[i], odd) : (__m128)t[i]);
 }
 
 void hybrid(const grsistruct& gr, float (*out)[32], float (*prev)[18], float* xr, int nsb,
@@ -337,26 +257,16 @@ void hybrid(const grsistruct& gr, float (*out)[32], float (*prev)[18], float* xr
       xr[i] *= i < longlines ? linegain3[i / 3] : linegain[i];
   }
 
-  for (int sb = 0; sb < nsb;)
+  for (int sb = 0; sb < nsb; sb++)
   {
-    int type = sb < mixedsb ? 0 : gr.blocktype;
-    // four long blocks of one type at once, in the lanes; the lines are not used as work
-    // space there
-    if (type != 2 && (sb + 4 <= mixedsb || sb >= mixedsb) && sb + 4 <= nsb)
-    {
-      imdct4(out, prev + sb, xr + 18 * sb, sb, type);
-      sb += 4;
-      continue;
-    }
     float t[18];
-    imdct(t, xr + 18 * sb, prev[sb], type);
+    imdct(t, xr + 18 * sb, prev[sb], sb < mixedsb ? 0 : gr.blocktype);
     if (sb & 1)
       for (int i = 0; i < 18; i++)
         out[i][sb] = (i & 1) ? -t[i] : t[i];
     else
       for (int i = 0; i < 18; i++)
         out[i][sb] = t[i];
-    sb++;
   }
 }
 
