@@ -9,6 +9,8 @@
 //
 // The filter runs four samples at a time in SSE registers: a block of four rows of a half,
 // turned into columns, gives for each age the values of four neighbouring samples side by side.
+// The halves are turned once per call and each slot's runs are written into the turned copy
+// as well as into the ring.
 // Each sample's sum still takes its 16 terms one after another in order of age, so the lanes
 // give what one sample at a time would.
 
@@ -204,6 +206,44 @@ static inline void fdct4(float (*in)[32], float (*out)[32])
   }
 }
 
+// The rows 0 .. n/2 - 1 of a channel's two ring halves turned into columns: cols[h][k][g] holds
+// rows 4g .. 4g + 3 of column k of half h side by side, the values four neighbouring samples
+// take from that column. synth keeps it beside the ring for the length of one call, writing
+// each slot's runs into both, so that a slot's window reads its 16 columns without turning
+// the rows around again.
+typedef __m128 ringcols[2][16][4];
+
+// The columns of both halves from the ring.
+template <int n>
+static inline void turnring(ringcols &cols, float (*ring)[272])
+{
+  for (int h = 0; h < 2; h++)
+    for (int g = 0; g < n / 8; g++) {
+      const float *r = ring[h] + 64 * g;
+      for (int k = 0; k < 16; k += 4) {
+        __m128 r0 = _mm_loadu_ps(r + k), r1 = _mm_loadu_ps(r + 16 + k);
+        __m128 r2 = _mm_loadu_ps(r + 32 + k), r3 = _mm_loadu_ps(r + 48 + k);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        cols[h][k][g] = r0;
+        cols[h][k + 1][g] = r1;
+        cols[h][k + 2][g] = r2;
+        cols[h][k + 3][g] = r3;
+      }
+    }
+}
+
+// The runs of one slot's DCT results c as columns: the descending run C[n/2], C[n/2 - 1], ..
+// into column a, the ascending run C[n/2], C[n/2 + 1], .. into column b.
+template <int n>
+static inline void runcols(__m128 *a, __m128 *b, const float *c)
+{
+  for (int g = 0; g < n / 8; g++) {
+    const __m128 d = _mm_loadu_ps(c + n / 2 - 4 * g - 3);
+    a[g] = _mm_shuffle_ps(d, d, _MM_SHUFFLE(0, 1, 2, 3));
+    b[g] = _mm_load_ps(c + n / 2 + 4 * g);
+  }
+}
+
 // The samples of one slot from the half of the ring that holds them, its newest column at
 // `col`: the slot of age q lies in column (col + q) mod 16, and its tap in column q of the
 // window's row. Sample j takes row j of the half (row n - j past the middle) and the terms
@@ -213,38 +253,24 @@ static inline void fdct4(float (*in)[32], float (*out)[32])
 // taps negated, so that every term adds); in the middle only they count; above it every term
 // adds.
 //
-// Rows 4g .. 4g + 3 serve samples 4g + i and n - 4g - i: the block is turned into its 16
-// columns, stored by age, and each age adds its terms to the eight samples in two registers.
-// The newest column is not read from the half: it is the slot's ascending run, taken from
-// its DCT results `c` (the caller stores the runs into the ring afterwards). `pcm` has room
-// for n + 1 samples (the lane of sample n is written and unused).
+// Rows 4g .. 4g + 3 serve samples 4g + i and n - 4g - i: each age adds the terms of its column
+// (from `cols`, the half turned into columns) to the eight samples in two registers. `pcm` has
+// room for n + 1 samples (the lane of sample n is written and unused).
 template <int n>
-static inline void windowslot(const float *qw, const float *w, const float *half, int col,
-                              const float *c, float *pcm)
+static inline void windowslot(const float *qw, const float *w, const float *half,
+                              const __m128 (*cols)[4], int col, float *pcm)
 {
   constexpr int blocks = n / 8;
-  __m128 byage[blocks][16];
-  for (int g = 0; g < blocks; g++) {
-    const float *r = half + 64 * g;
-    for (int k = 0; k < 16; k += 4) {
-      __m128 r0 = _mm_loadu_ps(r + k), r1 = _mm_loadu_ps(r + 16 + k);
-      __m128 r2 = _mm_loadu_ps(r + 32 + k), r3 = _mm_loadu_ps(r + 48 + k);
-      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-      byage[g][(k - col) & 15] = r0;
-      byage[g][(k + 1 - col) & 15] = r1;
-      byage[g][(k + 2 - col) & 15] = r2;
-      byage[g][(k + 3 - col) & 15] = r3;
-    }
-    byage[g][0] = _mm_load_ps(c + n / 2 + 4 * g);
-  }
   __m128 low[blocks], high[blocks];
   for (int g = 0; g < blocks; g++) low[g] = high[g] = _mm_setzero_ps();
-  for (int q = 0; q < 16; q++)
+  for (int q = 0; q < 16; q++) {
+    const __m128 *v = cols[(col + q) & 15];
     for (int g = 0; g < blocks; g++) {
       const float *e = qw + 8 * (blocks * q + g);
-      low[g] = _mm_add_ps(low[g], _mm_mul_ps(_mm_load_ps(e), byage[g][q]));
-      high[g] = _mm_add_ps(high[g], _mm_mul_ps(_mm_load_ps(e + 4), byage[g][q]));
+      low[g] = _mm_add_ps(low[g], _mm_mul_ps(_mm_load_ps(e), v[g]));
+      high[g] = _mm_add_ps(high[g], _mm_mul_ps(_mm_load_ps(e + 4), v[g]));
     }
+  }
   for (int g = 0; g < blocks; g++) {
     _mm_storeu_ps(pcm + 4 * g, low[g]);
     _mm_storeu_ps(pcm + n - 4 * g - 3, _mm_shuffle_ps(high[g], high[g], _MM_SHUFFLE(0, 1, 2, 3)));
@@ -261,10 +287,10 @@ static inline void windowslot(const float *qw, const float *w, const float *half
 }
 
 // Four slots of one channel: their DCTs, then slot by slot, the ring standing at ringpos - k
-// for slot k, the window and the runs stored.
+// for slot k, the runs stored and the window.
 template <int n>
-static inline void synth4(const float *qw, const float *w, float (*ring)[272], int ringpos,
-                          float (*in)[32], float (*pcm)[2][36], int c)
+static inline void synth4(const float *qw, const float *w, float (*ring)[272], ringcols &cols,
+                          int ringpos, float (*in)[32], float (*pcm)[2][36], int c)
 {
   alignas(16) float dct[4][32];
   fdct4<n>(in, dct);
@@ -275,11 +301,11 @@ static inline void synth4(const float *qw, const float *w, float (*ring)[272], i
     // alternating with the age.
     const int pos = (ringpos - k) & 15;
     const bool even = !(pos & 1);
-    float *half0 = ring[0], *half1 = ring[1];
-    float *a = even ? half0 + pos : half1 + ((pos + 1) & 15);
-    float *b = even ? half1 + pos + 1 : half0 + pos;
-    windowslot<n>(qw, w, even ? half1 : half0, even ? pos + 1 : pos, dct[k], pcm[k][c]);
-    storeruns<n>(a, b, dct[k]);
+    const int ha = even ? 0 : 1, ca = even ? pos : (pos + 1) & 15;
+    const int hb = 1 - ha, cb = even ? pos + 1 : pos;
+    storeruns<n>(ring[ha] + ca, ring[hb] + cb, dct[k]);
+    runcols<n>(cols[ha][ca], cols[hb][cb], dct[k]);
+    windowslot<n>(qw, w, ring[hb], cols[hb], cb, pcm[k][c]);
   }
 }
 
@@ -366,6 +392,12 @@ void ampegdecoder::synth(void *out, float (*ch0)[32], float (*ch1)[32])
   const float *qw = downshift == 0 ? quadwin32 : downshift == 1 ? quadwin16 : quadwin8;
   unsigned char *o = (unsigned char *)out;
   const bool stereosrc = srcchans == 2;
+  ringcols cols[2];
+  for (int c = 0; c < synchans; c++) {
+    if (n == 32) turnring<32>(cols[c], ring[c]);
+    else if (n == 16) turnring<16>(cols[c], ring[c]);
+    else turnring<8>(cols[c], ring[c]);
+  }
   for (int s0 = 0; s0 < 36; s0 += 4) {
     for (int s = s0; s < s0 + 4; s++) {
       float *L = ch0[s], *R = ch1[s];
@@ -398,9 +430,9 @@ void ampegdecoder::synth(void *out, float (*ch0)[32], float (*ch1)[32])
     alignas(16) float pcm[4][2][36];
     for (int c = 0; c < synchans; c++) {
       float (*in)[32] = (c ? ch1 : ch0) + s0;
-      if (n == 32) synth4<32>(qw, w, ring[c], ringpos, in, pcm, c);
-      else if (n == 16) synth4<16>(qw, w, ring[c], ringpos, in, pcm, c);
-      else synth4<8>(qw, w, ring[c], ringpos, in, pcm, c);
+      if (n == 32) synth4<32>(qw, w, ring[c], cols[c], ringpos, in, pcm, c);
+      else if (n == 16) synth4<16>(qw, w, ring[c], cols[c], ringpos, in, pcm, c);
+      else synth4<8>(qw, w, ring[c], cols[c], ringpos, in, pcm, c);
     }
     ringpos = (ringpos + 12) & 15;  // four slots back
     if (!o) continue;
