@@ -67,7 +67,6 @@ public:
   // beyond the filled bytes give 0 bits; the buffers keep zeroed slack bytes for the 32-bit load.
   int mpgetbits(int n)
   {
-    if (n <= 0) return 0;
     int i = *rdbitidx;
     *rdbitidx = i + n;
     if (i < 0 || (i >> 3) >= *rdfill) return 0;
@@ -116,7 +115,7 @@ public:
   void seekinit3(int skipped);                              // pre-roll after a seek
 
   // ---- synthesis and output controls (mpgdecsynth.cpp)
-  static void initsynth();                                  // dwin, dwin2, dwin4, sectab
+  static void initsynth();                                  // dwin, dwin2, dwin4, sectab, regroupings
   int  opensynth();                                         // channel configuration, controls off
   void resetsynth();                                        // clear the filter history
   void synth(void *out, float (*ch0)[32], float (*ch1)[32]);  // 36 slots of one unit

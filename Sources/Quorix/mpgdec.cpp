@@ -24,7 +24,6 @@ ampegdecoder::ampegdecoder()
 {
   // every decoder member is plain data: start from all zeros
   memset((void *)&rdbase, 0, (size_t)((char *)(&linegainon + 1) - (char *)&rdbase));
-  setreader(inbuf, &inbitidx, &inbuffill);
 }
 
 void ampegdecoder::inittables()
@@ -116,7 +115,6 @@ int ampegdecoder::setbufsize(int size, int min)
 void ampegdecoder::refillbits()
 {
   if (inbitidx > 8 * inbuffill) inbitidx = 8 * inbuffill;
-  if (inbitidx < 0) inbitidx = 0;
   int unread = inbuffill - (inbitidx >> 3);
   if (unread > inbuflow) return;
   int drop = inbitidx >> 3;

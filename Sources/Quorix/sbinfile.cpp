@@ -73,7 +73,7 @@ int sbinfile::rawclose()
 
 int sbinfile::rawread(void *p, int n)
 {
-  if (fd < 0 || n <= 0) return 0;
+  if (n <= 0) return 0;
   ssize_t r = ::read(fd, p, n);
   return r < 0 ? 0 : (int)r;
 }
@@ -87,14 +87,13 @@ int sbinfile::rawpeek(void *p, int n)
 
 int sbinfile::rawwrite(const void *p, int n)
 {
-  if (fd < 0 || n <= 0) return 0;
+  if (n <= 0) return 0;
   ssize_t r = ::write(fd, p, n);
   return r < 0 ? 0 : (int)r;
 }
 
 int sbinfile::rawseek(int p)
 {
-  if (fd < 0) return 0;
   return (int)lseek(fd, p, SEEK_SET);
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <unistd.h>
 
@@ -467,6 +468,85 @@ TEST(QuorixSynthesis, SamplesAreTruncatedAndClipped)
     {2147483520.0f, 32767}, {INFINITY, -32768}, {-INFINITY, -32768}, {NAN, -32768},
   };
   for (const Case &c : cases) EXPECT_EQ(ampegdecoder::pcm16(c.in), c.out) << c.in;
+}
+
+// The synthesis gives, bit for bit, the filter one sample at a time in the ring's own layout:
+// per slot the transform's two runs into the halves, then each sample's 16 terms added in
+// order of age (below the middle the even ages subtract, the taps being stored negated; in
+// the middle only the odd ages count), at the three rates and from every ring position.
+TEST(QuorixSynthesis, EachSampleAddsItsTermsInOrderOfAge)
+{
+  struct Synth : ampegdecoder
+  {
+    void Setup(int down, int pos, std::mt19937 &rng)
+    {
+      inittables();
+      downshift = down;
+      srcchans = outchans = synchans = 2;
+      outsamplebytes = 4;
+      mixdown = dupmono = matrixon = bandgainon = 0;
+      gain = 1.0f;
+      ringpos = pos;
+      std::uniform_real_distribution<float> u(-3000.0f, 3000.0f);
+      for (auto &c : ring)
+        for (auto &h : c)
+          for (float &v : h) v = u(rng);
+    }
+    float (*Ring())[2][272] { return ring; }
+    int Pos() const { return ringpos; }
+  };
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-3000.0f, 3000.0f);
+  auto dec = std::make_unique<Synth>();
+  for (int down = 0; down < 3; down++)
+    for (int pos = 0; pos < 16; pos++) {
+      SCOPED_TRACE(testing::Message() << "down " << down << " ring position " << pos);
+      const int n = 32 >> down;
+      const float *w = down == 0 ? ampegdecoder::dwin : down == 1 ? ampegdecoder::dwin2 : ampegdecoder::dwin4;
+      dec->Setup(down, pos, rng);
+      float ring[2][2][272], in[2][36][32], want[36][32][2];
+      memcpy(ring, dec->Ring(), sizeof ring);
+      for (auto &c : in)
+        for (auto &s : c)
+          for (float &v : s) v = u(rng);
+      int rp = pos;
+      for (int s = 0; s < 36; s++) {
+        for (int c = 0; c < 2; c++) {
+          const bool even = !(rp & 1);
+          float *half0 = ring[c][0], *half1 = ring[c][1];
+          float *a = even ? half0 + rp : half1 + ((rp + 1) & 15);
+          float *b = even ? half1 + rp + 1 : half0 + rp;
+          float x[32];
+          memcpy(x, in[c][s], sizeof x);
+          if (n == 32) ampegdecoder::fdctb32(a, b, x);
+          else if (n == 16) ampegdecoder::fdctb16(a, b, x);
+          else ampegdecoder::fdctb8(a, b, x);
+          const float *half = even ? half1 : half0;
+          const int col = even ? rp + 1 : rp;
+          for (int j = 0; j < n; j++) {
+            const float *v = half + 16 * (j <= n / 2 ? j : n - j);
+            float sum = 0;
+            for (int q = 0; q < 16; q++) {
+              const float term = w[32 * j + q] * v[(col + q) & 15];
+              if (j > n / 2) sum += term;
+              else if (q & 1) sum += term;
+              else if (j < n / 2) sum -= term;
+            }
+            want[s][j][c] = sum;
+          }
+        }
+        rp = (rp + 15) & 15;
+      }
+      std::vector<float> out(36 * n * 2);
+      dec->synth(out.data(), in[0], in[1]);
+      for (int s = 0; s < 36; s++)
+        for (int j = 0; j < n; j++)
+          for (int c = 0; c < 2; c++)
+            ASSERT_EQ(memcmp(&out[(s * n + j) * 2 + c], &want[s][j][c], 4), 0)
+                << "slot " << s << " sample " << j << " channel " << c;
+      EXPECT_EQ(memcmp(dec->Ring(), ring, sizeof ring), 0) << "the ring's values";
+      EXPECT_EQ(dec->Pos(), rp);
+    }
 }
 
 TEST_F(DecoderFiles, SourcesThatCannotSeek)

@@ -416,6 +416,53 @@ TEST_F(Layer3, HybridInvertsOddSlotsOfOddSubbandsAndFlushesOverlapOnSilence)
       ASSERT_EQ(prev[sb][i], 0.0f);
 }
 
+// The filter bank gives every subband, bit for bit, what the IMDCT of that subband alone
+// gives: its samples (the odd slots of odd subbands negated) and its next overlap, for each
+// block type, with and without the mixed flag, at the three rates and for the band tables of
+// MPEG-2.5 (whose mixed blocks keep four long subbands).
+TEST_F(Layer3, HybridGivesEachSubbandItsOwnImdct)
+{
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> u(-1000, 1000);
+  for (int version : {0, 2})
+    for (int type = 0; type < 4; type++)
+      for (int mixed = 0; mixed < 2; mixed++)
+        for (int nsb : {32, 16, 8})
+        {
+          SCOPED_TRACE(testing::Message() << "version " << version << " type " << type
+                                          << " mixed " << mixed << " subbands " << nsb);
+          l3::bands b = l3::bandsfor(version, 2);
+          l3::grsistruct gr;
+          memset(&gr, 0, sizeof gr);
+          gr.blocktype = type;
+          gr.mixed = mixed;
+          float xr[576], prev[32][18], refprev[32][18], out[18][32];
+          for (auto& v : xr)
+            v = u(rng);
+          for (auto& row : prev)
+            for (auto& v : row)
+              v = u(rng);
+          memcpy(refprev, prev, sizeof prev);
+          // the lines after the alias reduction: hybrid of no subband does only that
+          float lines[576], unused[18][32];
+          memcpy(lines, xr, sizeof xr);
+          l3::hybrid(gr, unused, refprev, lines, 0, b, nullptr, nullptr);
+          l3::hybrid(gr, out, prev, xr, nsb, b, nullptr, nullptr);
+          const int mixedsb = mixed ? b.sfbands[3] / 18 : 0;
+          for (int sb = 0; sb < nsb; sb++)
+          {
+            float want[18];
+            l3::imdct(want, lines + 18 * sb, refprev[sb], sb < mixedsb ? 0 : type);
+            for (int i = 0; i < 18; i++)
+            {
+              const float w = (sb & 1) && (i & 1) ? -want[i] : want[i];
+              ASSERT_EQ(memcmp(&out[i][sb], &w, 4), 0) << "subband " << sb << " slot " << i;
+            }
+            ASSERT_EQ(memcmp(prev[sb], refprev[sb], sizeof prev[sb]), 0) << "subband " << sb;
+          }
+        }
+}
+
 TEST_F(Layer3, MixedBlockAliasReductionCoversItsLongSubbandsOnly)
 {
   // 44.1 kHz: 2 long subbands, one boundary (line 18); 8 kHz: 4 long subbands, boundaries
