@@ -132,22 +132,9 @@ static INDEX PlaceForAPlayer(CServer &srv, INDEX iClient)
   return iPlace;
 }
 
-// The client is ordered out as a full server refuses, and holds no place from now on: its slot
-// goes once it has the order, as a refused connection's does. It has no players.
-static void GivePlaceUp(CServer &srv, INDEX iClient)
-{
-  CSessionSocket &sso = srv.srv_aSockets[iClient];
-  // a client still joining reads its answers as streams
-  const BOOL bStream = !sso.sso_bStreamOn;
-  srv.HandleClientDisconected(iClient);
-  srv.SendDisconnectMessage(iClient, TRANS("Server full!"), bStream);
-  sso.sso_aulAnswerTail[CR_CONNECT] = cm_aciClients[iClient].ci_ulSequence;
-  sso.sso_bRefused = TRUE;
-}
-
-// A client ordered once may stay until it goes or is ordered again, and a client that asks for no
-// more keeps its place meanwhile: one whose order says its join is over holds none from then on,
-// and its slot goes once it has the order, as a refused connection's does.
+// The client is ordered out and holds no place from now on: its slot goes once it has the order,
+// as a refused connection's does (a client ordered once may otherwise stay until it goes or is
+// ordered again). It has no players; a client still joining reads its answers as streams.
 void CServer::OrderOutOfItsPlace(INDEX iClient, const char *strReason)
 {
   CSessionSocket &sso = srv_aSockets[iClient];
@@ -296,7 +283,7 @@ void CServer::ConnectRemoteSessionState(INDEX iClient, CNetworkMessage &nm)
   }
 
   if (iGivesPlace >= 0) {
-    GivePlaceUp(*this, iGivesPlace);
+    OrderOutOfItsPlace(iGivesPlace, TRANS("Server full!"));
   }
   _cmiComm.Server_ClientJoined(iClient);
   CSessionSocket &sso = srv_aSockets[iClient];
