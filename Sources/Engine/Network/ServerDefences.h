@@ -1,0 +1,105 @@
+#pragma once
+// The serving machine's defences against what remote machines send, in one place. Two rules
+// shape them all:
+// - What a stranger sends costs nobody else anything. A datagram that did not come through a
+//   completed hand-shake (a hand-shake request, an "rcmd" datagram, a query, a packet under no
+//   connection) may come from a forged address: it is answered at most once, holds nothing up,
+//   and a count it causes refuses only more of the same from that address, never a join.
+// - Places go by priority, not by shared budgets. A client with players takes the place of a
+//   connection without one (an observer at once; a join or a registration waiting its turn once
+//   it has held its place longer than an honest join needs), and a request that finds every place
+//   held by such connections waits its turn for the first to come free, however fast others ask.
+//
+// Addresses are IPv4 addresses in host order. Every count kept for an address lives in a table of thousands (DEFENCE_ADDRESSES): an address
+// has a record of its own, a new address takes the record used longest ago, and nobody inherits
+// another address's count. Addresses that came through a hand-shake and strangers have tables of
+// their own, so that forged datagrams never push out the record of a real client.
+//
+// | bound                                     | value (setting)                              | protects                         |
+// |-------------------------------------------|----------------------------------------------|----------------------------------|
+// | hand-shakes waiting for their session      | 4096, the oldest giving way; none holds a slot | the 15 client slots             |
+// | a join without a player holds its place    | net_tmConnectionTimeout / 2 (15 s)           | places, for clients with players |
+// | a request waits for a place                | net_tmConnectionTimeout / 2 (15 s)           | the client's own wait for a reply |
+// | a join's answers go at least at            | ser_iMaxAllowedBPS / 2 (4000 B/s)            | joins against slow-link tricks   |
+// | an address's join answers (reply, state,   | ser_iMaxAllowedBPS (8000 B/s), 16 s of it at once | the server's upload         |
+// |   file list)                               |                                              |                                  |
+// | wrong passwords of a connection request    | 5 a minute an address (through a hand-shake) | the connect, VIP, observer passwords |
+// | wrong administration passwords             | 5 a minute an address, "rcmd" and in-game apart | the administration password    |
+// | chat lines                                 | 5 in a row, then 2 a second an address       | every client's link and console  |
+// | character changes                          | 3 in a row, then 1 each 5 s an address       | every client's stream            |
+// | new players                                | 4 in a row, then 1 each 5 s an address       | the "joined" and "left" lines    |
+// | pauses                                     | 10 s each, a minute apart (one address, and all) | the others' game             |
+// | the log, lines about admitted connections  | 4 kB in a row, 256 B/s an address; 64 kB, 4 kB/s in all | the log                 |
+// | the log, lines about other connections     | 2 kB, 64 B/s an address; 16 kB, 1 kB/s in all | the log                         |
+// | the log, lines about datagrams of strangers | 1 kB, 32 B/s an address; 8 kB, 1 kB/s in all, for each kind | the log             |
+// | query answers                              | one each 100 ms and 8 kB/s an address; 32 and 64 kB a second in all, half kept for addresses asking now and then | the upload, the server's visibility |
+//
+// Lines (chat, "joined" and "left", new characters) that the consoles print of what a client
+// sends are charged to its address's log budget before they are made, in the length they print.
+
+#include <Engine/Base/Types.h>
+#include <Engine/Base/CTString.h>
+#include <Engine/Network/LineRate.h>
+
+// Records of addresses in one table.
+static const INDEX DEFENCE_ADDRESSES = 4096;
+
+// An amount that refills with time up to its most: lines, bytes, requests.
+struct Allowance {
+  DOUBLE al_dLeft;      // what may be taken now
+  SQUAD al_llWhen;      // milliseconds of the last refill; -1 never taken from (full)
+};
+// Refills to now and tells what is left.
+DOUBLE RefillAllowance(Allowance &al, DOUBLE dPerSecond, DOUBLE dMost, SQUAD llNow);
+
+// The kinds of lines the log takes about remote machines, each with budgets of its own.
+enum LogKind {
+  LK_ADMITTED,     // connections admitted to the session: joins, file checks, leaving, synchronisation
+  LK_CONNECTION,   // connections through a hand-shake that were not admitted: refused, never asking
+  LK_ADMIN,        // "rcmd" datagrams
+  LK_QUERY,        // queries of the master-server agent's port
+  LK_DATAGRAM,     // datagrams nobody expects, answers that cannot be sent
+  LK_COUNT
+};
+
+// Milliseconds of the high-precision clock: the time every bound here counts in.
+SQUAD Defence_Now(void);
+
+// The log. A line about a remote machine is printed when it fits its address's budget and the
+// budget of all addresses for its kind; one that does not is held back and counted, and the
+// count goes before the next line of that kind printed.
+ENGINE_API void Defence_PrintF(ULONG ulAddress, LogKind lk, const char *strFormat, ...); // formatted, then bounded
+BOOL Defence_MayPrint(ULONG ulAddress, LogKind lk, SLONG slBytes);  // charged when it fits, else held back
+BOOL Defence_ChargeLines(ULONG ulAddress, SLONG slBytes);           // lines the consoles will print of what it sent
+
+// Wrong passwords. "rcmd" datagrams come without a hand-shake: their count refuses only more
+// "rcmd" datagrams from that address. A connection request's passwords and a connected client's
+// administration commands come through one: each kind refuses only more of its own kind.
+enum GuessKind { GK_RCMD, GK_CONNECT, GK_ADMIN, GK_COUNT };
+BOOL Defence_GuessesUsedUp(ULONG ulAddress, GuessKind gk);  // five wrong ones this minute (told once)
+void Defence_WrongGuess(ULONG ulAddress, GuessKind gk);     // one more wrong one
+void Defence_RightGuess(ULONG ulAddress, GuessKind gk, const CTString &strClient); // told when wrong ones came before
+
+// What one address may do at a person's pace, whichever of its connections asks.
+BOOL Defence_TakeChatLine(ULONG ulAddress, SLONG slPrinted);    // FALSE: the line is dropped
+BOOL Defence_TakeCharacterChange(ULONG ulAddress, SLONG slPrinted); // FALSE: the change is dropped
+BOOL Defence_MayAddPlayer(ULONG ulAddress, SLONG slPrinted);    // FALSE: the registration waits its turn
+void Defence_TakeNewPlayer(ULONG ulAddress, SLONG slPrinted);   // a player of the address was added
+BOOL Defence_MayPause(ULONG ulAddress, BOOL bPause);           // FALSE: the request is ignored
+void Defence_Paused(ULONG ulAddress, BOOL bPause);              // the address changed the pause
+
+// The answers a join costs (the connection reply, the session's state, the file list).
+BOOL Defence_MayAnswerJoin(ULONG ulAddress);                    // FALSE: it waits until the address's share refills
+void Defence_ChargeAnswer(ULONG ulAddress, SLONG slBytes);      // bytes of such an answer just sent
+
+// Hand-shakes that wait for their session, by the requester's address and port: each has the
+// client id its response gave, and none holds a client slot.
+UWORD Defence_PendingID(ULONG ulAddress, UWORD uwPort);                 // its id; 0 none
+void Defence_AddPending(ULONG ulAddress, UWORD uwPort, UWORD uwID);     // the oldest gives way when full
+void Defence_RemovePending(ULONG ulAddress, UWORD uwPort);
+
+// The master-server agent's answers to queries, by the sender's address.
+BOOL Defence_MayAnswerQuery(ULONG ulAddress);                   // FALSE: the query goes unanswered
+void Defence_ChargeQuery(ULONG ulAddress, SLONG slBytes);       // bytes of the answers just sent
+
+ENGINE_API void Defence_Forget(void);   // every table and budget as new: a new server
