@@ -384,27 +384,18 @@ BOOL CClientInterface::UpdateInputBuffers(void)
 }
 
 // Every new client numbers its first request alike, so the held requests are kept by sender,
-// not by sequence, in the order they came: a sender whose request is held asks again in vain,
-// one address holds a few at a time, and the rest wait unacknowledged, to come again. So no
-// flood of requests keeps another sender's request out.
-static const INDEX MAX_HELD_REQUESTS_PER_ADDRESS = 4;
-static const INDEX MAX_HELD_REQUESTS = 64;
-
-// 1: a request of the packet's sender is held; -1: there is no room for it; 0: it may be held.
-static INDEX PlaceOfRequest(CPacketBuffer &pb, const CPacket &pkt)
+// not by sequence: a sender whose request is held asks again in vain. The server answers every
+// request held at its next pass.
+static BOOL IsRequestHeld(CPacketBuffer &pb, const CPacket &pkt)
 {
-  INDEX ctFromAddress = 0;
   for (CListNode *pln = &pb.pb_lhPacketStorage.IterationHead(); !pln->IsTailMarker(); pln = &pln->Succ()) {
     const CPacket &pktHeld = PacketOfNode(*pln);
-    if (pktHeld.pkt_adrAddress.adr_ulAddress != pkt.pkt_adrAddress.adr_ulAddress) {
-      continue;
+    if (pktHeld.pkt_adrAddress.adr_ulAddress == pkt.pkt_adrAddress.adr_ulAddress
+     && pktHeld.pkt_adrAddress.adr_uwPort == pkt.pkt_adrAddress.adr_uwPort) {
+      return TRUE;
     }
-    if (pktHeld.pkt_adrAddress.adr_uwPort == pkt.pkt_adrAddress.adr_uwPort) {
-      return 1;
-    }
-    ctFromAddress++;
   }
-  return (ctFromAddress >= MAX_HELD_REQUESTS_PER_ADDRESS || INDEX(pb.pb_ulNumOfPackets) >= MAX_HELD_REQUESTS) ? -1 : 0;
+  return FALSE;
 }
 
 BOOL CClientInterface::UpdateInputBuffersBroadcast(void)
@@ -424,8 +415,8 @@ BOOL CClientInterface::UpdateInputBuffersBroadcast(void)
     // connection requests are all that is ever taken from here; anything else kept would hold
     // up every unreliable datagram behind it for good
     const BOOL bRequest = (ppkt->pkt_ubFlags & PKT_CONNECT_REQUEST) != 0;
-    const INDEX iPlace = bRequest ? PlaceOfRequest(ci_pbReliableInputBuffer, *ppkt) : 1;
-    if (IsInputFull() || iPlace < 0) {
+    const BOOL bKeep = bRequest && !IsRequestHeld(ci_pbReliableInputBuffer, *ppkt);
+    if (IsInputFull()) {
       delete ppkt;  // unacknowledged: it comes again, once there is room
       continue;
     }
@@ -434,7 +425,7 @@ BOOL CClientInterface::UpdateInputBuffersBroadcast(void)
     if (net_bReportPackets == 1) {
       CPrintF("%lu: Acknowledging broadcast packet sequence %d\n", ReportTime(), ulSequence);
     }
-    if (iPlace == 0) {
+    if (bKeep) {
       ci_pbReliableInputBuffer.AppendPacket(*ppkt, FALSE);
     } else {
       delete ppkt;

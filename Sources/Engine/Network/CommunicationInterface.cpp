@@ -73,9 +73,6 @@ static const struct ErrorCode _aecSocketErrors[] = {
 };
 const struct ErrorTable SocketErrors = ERRORTABLE(_aecSocketErrors);
 
-// When a full server last said so; -1 not yet in this serving.
-static CTimerValue _tvLastFullReport(-1);
-
 // Milliseconds of the high-precision clock, for packet reports.
 static unsigned long ReportTime(void)
 {
@@ -528,14 +525,15 @@ void CCommunicationInterface::DispatchServerInput(void)
         pciSlot = &ci;
       }
     }
-    // the acknowledgement of a client whose slot went to another request: what it was told
-    // then waits in the broadcast interface, which takes only what went to that sender
-    if (pciSlot == NULL && (ppkt->pkt_ubFlags & PKT_ACKNOWLEDGE)) {
-      cm_ciBroadcast.ci_pbInputBuffer.AppendPacket(*ppkt, FALSE);
-      continue;
+    // a pending hand-shake's session request takes a slot, or is told the server is full
+    BOOL bAnswered = FALSE;
+    if (pciSlot == NULL) {
+      pciSlot = SlotForSessionRequest(*ppkt, bAnswered);
     }
     if (pciSlot == NULL) {
-      ReportInvalidSender(*ppkt);
+      if (!bAnswered) {
+        ReportInvalidSender(*ppkt);
+      }
       delete ppkt;
       continue;
     }
@@ -580,7 +578,6 @@ void CCommunicationInterface::Server_Init_t(void)
   cm_ciLocalClient.ci_pbOutputBuffer.pb_ppbsStats = &_pbsSend;
   cm_ciLocalClient.ci_pbInputBuffer.pb_ppbsStats = &_pbsRecv;
   ForgetAdmissions();
-  _tvLastFullReport = CTimerValue(-1);
   cci_bServer = TRUE;
 }
 
@@ -670,21 +667,6 @@ void CCommunicationInterface::UpdateClientSlots(const CTimerValue &tvNow)
   }
 }
 
-void CCommunicationInterface::AdmitOrReport(void)
-{
-  try {
-    Broadcast_Update_t();
-  } catch (char *strError) {
-    const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-    // a full server is told once a second at most: every further request would say it again
-    if (_tvLastFullReport.tv_llValue < 0 || tvNow < _tvLastFullReport
-     || (tvNow - _tvLastFullReport).tv_llValue >= _pTimer->tm_llCounterFrequency) {
-      CPrintF("%s", strError);
-      _tvLastFullReport = tvNow;
-    }
-  }
-}
-
 BOOL CCommunicationInterface::Server_Update(void)
 {
   CTSingleLock slComm(&cm_csComm, TRUE);
@@ -696,12 +678,11 @@ BOOL CCommunicationInterface::Server_Update(void)
   cm_aciClients[0].UpdateOutputBuffers();
 
   if (cci_bServer) {
-    AdmitOrReport();
+    Broadcast_Update_t();
     UpdateClientSlots(tvNow);
-    // a connection response lost on the way is resent until its client acknowledges it: the
-    // client's request was acknowledged already, and it asks no more
+    // what goes to anyone goes once: an answer to a sender not known to be where it says
     cm_ciBroadcast.UpdateOutputBuffersBroadcast();
-    TakeOutput(cm_ciBroadcast, TRUE, tvNow);
+    TakeOutput(cm_ciBroadcast, FALSE, tvNow);
     UpdateMasterBuffers();
     DispatchServerInput();
     for (INDEX iClient = 1; iClient < SERVER_CLIENTS; iClient++) {
@@ -712,7 +693,9 @@ BOOL CCommunicationInterface::Server_Update(void)
   cm_aciClients[0].UpdateInputBuffers();
   cm_ciLocalClient.UpdateInputBuffers();
   cm_ciBroadcast.UpdateInputBuffersBroadcast();
-  AdmitOrReport();
+  if (cci_bServer) {
+    Broadcast_Update_t();
+  }
   return TRUE;
 }
 

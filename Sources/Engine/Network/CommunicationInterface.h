@@ -19,11 +19,6 @@ class CTStream;
 
 #define SERVER_CLIENTS 16   // client slots of a server; slot 0 is its own player
 
-// Admissions of one source address within a second, and refusals of a full server: a full
-// server's players behind one address may all join at once, a flood of requests may not take
-// every slot again and again, nor have an answer to each.
-#define MAX_ADMISSIONS_PER_SECOND 16
-
 class ENGINE_API CCommunicationInterface {
 public:
   BOOL cci_bBound;                 // the socket has a local port; datagrams are received only then
@@ -66,7 +61,7 @@ public:
   void Server_ClearClient(INDEX iClient);                  // one slot free
   BOOL Server_IsClientLocal(INDEX iClient);                // slot 0
   BOOL Server_IsClientUsed(INDEX iClient);                 // a client holds the slot
-  void Server_ClientJoined(INDEX iClient);                 // it asked for its session: its slot is never reclaimed
+  void Server_ClientJoined(INDEX iClient);                 // it was admitted to the session: its slot is never reclaimed
   CTString Server_GetClientName(INDEX iClient);            // "Local machine" or the client's address
   void Server_Send_Reliable(INDEX iClient, const void *pvSend, SLONG slSendSize);
   void Server_Send_Unreliable(INDEX iClient, const void *pvSend, SLONG slSendSize);
@@ -75,7 +70,7 @@ public:
   BOOL Server_Update(void);                                // one pass of the server transport
 
   // connections
-  void Broadcast_Update_t(void);                           // admits one waiting connection request
+  void Broadcast_Update_t(void);                           // answers every waiting connection request
   void Client_Init_t(const CTString &strServerName);       // connect to a server by name or dotted address
   void Client_Init_t(ULONG ulServerAddress);               // connect, or pair with slot 0 when serving
   void Client_OpenNet_t(ULONG ulServerAddress);            // the hand-shake with a remote server
@@ -109,13 +104,10 @@ private:
   void DispatchClientInput(void);                          // received datagrams to the local client and broadcast
   void ReportInvalidSender(const CPacket &pkt);            // a datagram nobody here expects
   void UpdateClientSlots(const CTimerValue &tvNow);        // resends to remote clients; gives up lost ones
-  void AdmitOrReport(void);                                // Broadcast_Update_t; a full server is reported
   UWORD MakeClientID(INDEX iClient);                       // slot in the low nibble, time bits above
-  INDEX ReclaimUnjoinedSlot(void);                         // a slot not joined that may go, freed, its client told; -1 none
-  void RefuseRequest(CPacket &pktRequest);                 // the request becomes the answer that the server is full
-  BOOL IsAdmissionAllowed(ULONG ulHost);                   // this address has not joined too often lately
-  void CountAdmission(ULONG ulHost);                       // it joined now
-  void ForgetAdmissions(void);                             // no address has joined yet
+  CClientInterface *SlotForSessionRequest(const CPacket &pkt, BOOL &bAnswered); // a slot for a pending hand-shake's session request; NULL none (told so: bAnswered)
+  INDEX ReclaimUnjoinedSlot(ULONG ulAddress);              // a slot that may go to a request of that address, freed, its client told; -1 none
+  void ForgetAdmissions(void);                             // no slot offered yet, a full server not said so yet
 };
 
 // The IPv4 addresses (host order, at most ctMax, in the name service's order) that a host name or

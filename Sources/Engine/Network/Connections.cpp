@@ -6,11 +6,14 @@
 // The hand-shake on the wire:
 //   client -> server  flags 0x17, id 0x2F2F, sequence 0, payload 0x41       (resent until acknowledged)
 //   server -> client  flags 0x08, id 0x2F2F, payload the request's sequence (the acknowledgement)
-//   server -> client  flags 0x27, id 0x2F2F, payload the new client id      (resent until acknowledged)
+//   server -> client  flags 0x27, id 0x2F2F, payload the new client id      (once for each request)
 //   client -> server  flags 0x08, id 0x2F2F, payload the response's sequence
 // From then on the client's packets carry its id, and the server files them under its slot.
-// A server with no slot to give answers the request with the order to disconnect instead, as one
-// reliable packet (flags 0x07, id 0x2F2F), the same stream a refused connection gets.
+// A hand-shake costs the server nothing but an entry in the table of pending hand-shakes
+// (ServerDefences.h): its client gets a slot when its session request, the first reliable packet
+// under its id, comes from the address and port that shook hands. A server with no slot to give
+// then answers it with the order to disconnect instead, as one reliable packet under its id, the
+// same stream a refused connection gets.
 
 #include <Engine/Network/CommunicationInterface.h>
 
@@ -22,73 +25,13 @@
 #include <Engine/Network/Network.h>
 #include <Engine/Network/NetworkMessage.h>
 #include <Engine/Network/Server.h>
+#include <Engine/Network/ServerDefences.h>
 
 #include <cstring>
 
 static const UBYTE ubConnectRequest = 0x41;   // the payload of a connection request
 
 // ---------------------------------------------------------------- admission
-
-// The recent admissions of one source address: the times of its last admissions, a ring.
-struct AdmissionRecord {
-  ULONG ar_ulHost;
-  INDEX ar_ctAdmissions;                             // 0 .. MAX_ADMISSIONS_PER_SECOND
-  INDEX ar_iOldest;                                  // ring index of the oldest time
-  SQUAD ar_allTimes[MAX_ADMISSIONS_PER_SECOND];
-};
-static const INDEX ctAdmissionRecords = 32;          // addresses followed at once; the stalest makes room
-static AdmissionRecord _aarAdmissions[ctAdmissionRecords];
-
-void CCommunicationInterface::ForgetAdmissions(void)
-{
-  memset(_aarAdmissions, 0, sizeof(_aarAdmissions));
-}
-
-// The newest admission time of a record.
-static SQUAD NewestAdmission(const AdmissionRecord &ar)
-{
-  if (ar.ar_ctAdmissions == 0) {
-    return 0;
-  }
-  return ar.ar_allTimes[(ar.ar_iOldest + ar.ar_ctAdmissions - 1) % MAX_ADMISSIONS_PER_SECOND];
-}
-
-// The record of an address; a new one, in place of the stalest, when it has none.
-static AdmissionRecord &FindAdmissionRecord(ULONG ulHost)
-{
-  for (INDEX i = 0; i < ctAdmissionRecords; i++) {
-    if (_aarAdmissions[i].ar_ctAdmissions > 0 && _aarAdmissions[i].ar_ulHost == ulHost) {
-      return _aarAdmissions[i];
-    }
-  }
-  AdmissionRecord *par = &_aarAdmissions[0];
-  for (INDEX i = 1; i < ctAdmissionRecords && par->ar_ctAdmissions > 0; i++) {
-    if (_aarAdmissions[i].ar_ctAdmissions == 0 || NewestAdmission(_aarAdmissions[i]) < NewestAdmission(*par)) {
-      par = &_aarAdmissions[i];
-    }
-  }
-  memset(par, 0, sizeof(*par));
-  par->ar_ulHost = ulHost;
-  return *par;
-}
-
-BOOL CCommunicationInterface::IsAdmissionAllowed(ULONG ulHost)
-{
-  const AdmissionRecord &ar = FindAdmissionRecord(ulHost);
-  return ar.ar_ctAdmissions < MAX_ADMISSIONS_PER_SECOND
-      || _pTimer->GetHighPrecisionTimer().tv_llValue - ar.ar_allTimes[ar.ar_iOldest] >= _pTimer->tm_llCounterFrequency;
-}
-
-void CCommunicationInterface::CountAdmission(ULONG ulHost)
-{
-  AdmissionRecord &ar = FindAdmissionRecord(ulHost);
-  if (ar.ar_ctAdmissions == MAX_ADMISSIONS_PER_SECOND) {
-    ar.ar_iOldest = (ar.ar_iOldest + 1) % MAX_ADMISSIONS_PER_SECOND;
-    ar.ar_ctAdmissions--;
-  }
-  ar.ar_allTimes[(ar.ar_iOldest + ar.ar_ctAdmissions) % MAX_ADMISSIONS_PER_SECOND] = _pTimer->GetHighPrecisionTimer().tv_llValue;
-  ar.ar_ctAdmissions++;
-}
 
 // Low 12 bits of the high-precision time, never 0.
 static UWORD TimeBits(void)
@@ -111,9 +54,8 @@ UWORD CCommunicationInterface::MakeClientID(INDEX iClient)
   return uwID;
 }
 
-// A client that shook hands has this long to ask for its session before its slot may go to
-// another request: the response to its hand-shake and its request take a round trip, a lost one
-// is resent after half a second, and the server takes the request in at its next pass.
+// A slot that took its session request has this long before the server has read the request: a
+// slot whose client has sent nothing the server could admit or refuse by then holds nothing.
 static const DOUBLE UNJOINED_SLOT_GRACE = 2.0;   // seconds
 
 // "Server full!" in the stream form of an order to disconnect (the type, then the reason as a
@@ -132,105 +74,86 @@ static void WriteServerFull(CPacket &pkt, ULONG ulSequence, UWORD uwID)
                     8 + slReason);
 }
 
-// The reliable packets of a buffer go to another, for the peers they are addressed to; the rest
-// goes.
-static void MoveReliablePackets(CPacketBuffer &pbFrom, CPacketBuffer &pbTo)
+// "Server full!" to a client under its id, once, from the broadcast interface.
+static void TellServerFull(const CAddress &adr, ULONG ulSequence)
 {
-  while (!pbFrom.IsEmpty()) {
-    CPacket *ppkt = pbFrom.PeekFirstPacket();
-    pbFrom.Unlink(*ppkt);
-    if (ppkt->pkt_ubFlags & PKT_RELIABLE) {
-      pbTo.AppendPacket(*ppkt, FALSE);
-    } else {
-      delete ppkt;
-    }
-  }
-}
-
-// Packets to clients whose slots were taken that wait for their acknowledgement: a flood of
-// connections that close at once acknowledges nothing, and the oldest give way.
-static const INDEX MAX_TOLD_WAITING = 64;
-
-// The oldest packets under a client id in the buffer beyond that many go.
-static void DropOldestTold(CPacketBuffer &pb, INDEX ctKept)
-{
-  INDEX ctTold = 0;
-  for (CListNode *pln = &pb.pb_lhPacketStorage.IterationHead(); !pln->IsTailMarker(); pln = &pln->Succ()) {
-    ctTold += PacketOfNode(*pln).IsBroadcast() ? 0 : 1;
-  }
-  for (CListNode *pln = &pb.pb_lhPacketStorage.IterationHead(); ctTold > ctKept && !pln->IsTailMarker();) {
-    CPacket *ppkt = &PacketOfNode(*pln);
-    pln = &pln->Succ();
-    if (!ppkt->IsBroadcast()) {
-      pb.Unlink(*ppkt);
-      delete ppkt;
-      ctTold--;
-    }
-  }
+  CPacket *ppkt = new CPacket;
+  ppkt->pkt_adrAddress = adr;
+  WriteServerFull(*ppkt, ulSequence, adr.adr_uwID);
+  cm_ciBroadcast.ci_pbOutputBuffer.AppendPacket(*ppkt, FALSE);
 }
 
 // The client of a slot that goes to another request is told so rather than left waiting for
 // answers that never come: what it was sent and has not acknowledged (its refusal, an order to
-// disconnect) goes on to it from the broadcast interface, resent until it acknowledges it; one
-// not told anything yet gets "Server full!" under its id, as it reads an answer while it waits
-// for its session, and, when the response to its hand-shake had not reached it, in the form of
-// a full server's answer to a hand-shake too.
+// disconnect) goes to it once more from the broadcast interface; one not told anything yet gets
+// "Server full!" under its id, as it waits for the reply to its session request.
 static void TellSlotTaken(CClientInterface &ci, BOOL bTold)
 {
-  DropOldestTold(cm_ciBroadcast.ci_pbWaitAckBuffer, MAX_TOLD_WAITING);
-  MoveReliablePackets(ci.ci_pbWaitAckBuffer, cm_ciBroadcast.ci_pbWaitAckBuffer);
-  MoveReliablePackets(ci.ci_pbOutputBuffer, cm_ciBroadcast.ci_pbOutputBuffer);
-  MoveReliablePackets(ci.ci_pbHeldOutputBuffer, cm_ciBroadcast.ci_pbOutputBuffer);
-  const BOOL bResponseWaited = cm_ciBroadcast.DropConnectResponsesTo(ci.ci_adrAddress);
   if (bTold) {
+    CPacketBuffer *appb[3] = {&ci.ci_pbWaitAckBuffer, &ci.ci_pbOutputBuffer, &ci.ci_pbHeldOutputBuffer};
+    for (CPacketBuffer *ppb : appb) {
+      while (!ppb->IsEmpty()) {
+        CPacket *ppkt = ppb->GetFirstPacket();
+        if (ppkt->pkt_ubFlags & PKT_RELIABLE) {
+          cm_ciBroadcast.ci_pbOutputBuffer.AppendPacket(*ppkt, FALSE);
+        } else {
+          delete ppkt;
+        }
+      }
+    }
     return;
   }
-  CPacket *ppkt = new CPacket;
-  ppkt->pkt_adrAddress = ci.ci_adrAddress;
-  WriteServerFull(*ppkt, ++ci.ci_ulSequence, ci.ci_adrAddress.adr_uwID);
-  cm_ciBroadcast.ci_pbOutputBuffer.AppendPacket(*ppkt, FALSE);
-  if (bResponseWaited) {
-    ppkt = new CPacket;
-    ppkt->pkt_adrAddress = ci.ci_adrAddress;
-    WriteServerFull(*ppkt, cm_ciBroadcast.ci_ulSequence++, BROADCAST_CLIENT_ID);
-    cm_ciBroadcast.ci_pbOutputBuffer.AppendPacket(*ppkt, FALSE);
-  }
+  TellServerFull(ci.ci_adrAddress, ++ci.ci_ulSequence);
 }
 
-// A slot whose client has not asked for its session holds no player, whether the client spoke
-// under its id or not: when every slot is used, one of them goes to the new request, so that
-// hand-shakes followed by a word and silence cannot keep clients out for the time-out. First a
-// slot whose connection was refused or ordered out, which holds nothing; then one whose client
-// shook hands longer than UNJOINED_SLOT_GRACE ago and never asked; then one of an address that
-// holds several slots without a session, which it made by shaking hands again and again. Each
-// time the one admitted longest ago. The only slot of an address whose client shook hands a
-// moment ago never goes, however fast others ask: its client is asking for its session.
-INDEX CCommunicationInterface::ReclaimUnjoinedSlot(void)
+// The slots of an address.
+static INDEX SlotsOf(ULONG ulAddress)
+{
+  INDEX ct = 0;
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+    ct += (cm_aciClients[i].ci_bUsed && cm_aciClients[i].ci_adrAddress.adr_ulAddress == ulAddress) ? 1 : 0;
+  }
+  return ct;
+}
+
+// A slot of a client that may go to a session request from that address, freed and its client
+// told; -1 when none may. First one whose connection was refused or ordered out, which holds
+// nothing; then one whose client sent nothing the server could admit or refuse within
+// UNJOINED_SLOT_GRACE; each time the one taken longest ago. Then a request waiting for a place,
+// the newest, of an address that holds more slots than the new request's would: so that no
+// address keeps every other out with requests that wait, and a waiting request keeps its turn
+// against an address that has no more slots than its own.
+INDEX CCommunicationInterface::ReclaimUnjoinedSlot(ULONG ulAddress)
 {
   CServer *psrv = _pNetwork != NULL ? _pNetwork->nl_psrvServer : NULL;
   const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+  const INDEX ctOwn = SlotsOf(ulAddress) + 1;
   INDEX iTaken = -1;
   INDEX iTakenRank = 0;
   for (INDEX iClient = 1; iClient < SERVER_CLIENTS; iClient++) {
     const CClientInterface &ci = cm_aciClients[iClient];
-    if (!ci.ci_bUsed || ci.ci_tvAdmitted.tv_llValue == 0) {
+    if (!ci.ci_bUsed) {
       continue;
     }
-    INDEX ctOfAddress = 0;
-    for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-      const CClientInterface &ciOther = cm_aciClients[i];
-      ctOfAddress += (ciOther.ci_bUsed && ciOther.ci_tvAdmitted.tv_llValue != 0
-                   && ciOther.ci_adrAddress.adr_ulAddress == ci.ci_adrAddress.adr_ulAddress) ? 1 : 0;
-    }
+    const CSessionSocket *psso = psrv != NULL ? &psrv->srv_aSockets[iClient] : NULL;
     INDEX iRank = 0;
-    if (psrv != NULL && (psrv->srv_aSockets[iClient].sso_bRefused || psrv->srv_aSockets[iClient].sso_iLeaveState != 0)) {
+    if (psso != NULL && (psso->sso_bRefused || psso->sso_iLeaveState != 0)) {
       iRank = 3;
-    } else if ((tvNow - ci.ci_tvAdmitted).GetSeconds() > UNJOINED_SLOT_GRACE) {
+    } else if (ci.ci_tvAdmitted.tv_llValue == 0) {
+      continue;
+    } else if ((psso == NULL || !psso->sso_bWaitsForPlace) && (tvNow - ci.ci_tvAdmitted).GetSeconds() > UNJOINED_SLOT_GRACE) {
       iRank = 2;
-    } else if (ctOfAddress > 1) {
+    } else if (psso != NULL && psso->sso_bWaitsForPlace && SlotsOf(ci.ci_adrAddress.adr_ulAddress) > ctOwn) {
       iRank = 1;
     }
-    if (iRank > iTakenRank || (iRank > 0 && iRank == iTakenRank && ci.ci_tvAdmitted < cm_aciClients[iTaken].ci_tvAdmitted)) {
+    if (iRank == 0) {
+      continue;
+    }
+    // the oldest of those holding nothing, the newest of the waiting requests
+    const CTimerValue &tvTaken = iTaken >= 0 ? cm_aciClients[iTaken].ci_tvAdmitted : ci.ci_tvAdmitted;
+    const BOOL bBetter = iRank > iTakenRank
+                      || (iRank == iTakenRank && (iRank == 1 ? tvTaken < ci.ci_tvAdmitted : ci.ci_tvAdmitted < tvTaken));
+    if (bBetter) {
       iTaken = iClient;
       iTakenRank = iRank;
     }
@@ -242,6 +165,7 @@ INDEX CCommunicationInterface::ReclaimUnjoinedSlot(void)
   Server_ClearClient(iTaken);
   if (psrv != NULL) {
     psrv->HandleClientDisconected(iTaken);
+    psrv->srv_aSockets[iTaken].Clear();
   }
   return iTaken;
 }
@@ -252,14 +176,29 @@ void CCommunicationInterface::Server_ClientJoined(INDEX iClient)
   cm_aciClients[iClient].ci_tvAdmitted = CTimerValue(SQUAD(0));
 }
 
-// The order to disconnect, in the stream form of a refused connection, as one reliable packet to
-// the requester; resent until acknowledged, as a response is.
-void CCommunicationInterface::RefuseRequest(CPacket &pktRequest)
+// The slot that a hand-shake's client would take if it asked now: the next free one after the
+// slot offered last, so that hand-shakes one after another are offered slots of their own, else
+// each in turn. The id names it in its low bits; the connection gets it when its session request
+// comes and the slot is free then, another otherwise.
+static INDEX _iLastOffered = 0;
+
+static INDEX OfferedSlot(void)
 {
-  WriteServerFull(pktRequest, cm_ciBroadcast.ci_ulSequence++, BROADCAST_CLIENT_ID);
-  cm_ciBroadcast.ci_pbOutputBuffer.AppendPacket(pktRequest, TRUE);
+  INDEX iOffered = _iLastOffered % (SERVER_CLIENTS - 1) + 1;
+  for (INDEX k = 0; k < SERVER_CLIENTS - 1; k++) {
+    const INDEX iClient = (_iLastOffered + k) % (SERVER_CLIENTS - 1) + 1;
+    if (!cm_aciClients[iClient].ci_bUsed) {
+      iOffered = iClient;
+      break;
+    }
+  }
+  _iLastOffered = iOffered;
+  return iOffered;
 }
 
+// A hand-shake holds no slot: its request is answered at once, every time it comes (a resent
+// request means its acknowledgement, and likely its response, was lost), with the client id kept
+// for its address and port, and the response goes once. The slot comes with the session request.
 void CCommunicationInterface::Broadcast_Update_t(void)
 {
   CTSingleLock slComm(&cm_csComm, TRUE);
@@ -273,57 +212,89 @@ void CCommunicationInterface::Broadcast_Update_t(void)
     BOOL bHasSlot = FALSE;
     for (INDEX iClient = 1; iClient < SERVER_CLIENTS; iClient++) {
       const CAddress &adr = cm_aciClients[iClient].ci_adrAddress;
-      bHasSlot |= adr.adr_ulAddress == adrFrom.adr_ulAddress && adr.adr_uwPort == adrFrom.adr_uwPort;
+      bHasSlot |= cm_aciClients[iClient].ci_bUsed && adr.adr_ulAddress == adrFrom.adr_ulAddress
+               && adr.adr_uwPort == adrFrom.adr_uwPort;
     }
     if (bHasSlot) {
       delete ppkt;
       continue;
     }
-    // unanswered: the requester's hand-shake times out, and it may try again later
-    if (!IsAdmissionAllowed(adrFrom.adr_ulAddress)) {
-      delete ppkt;
-      continue;
-    }
 
-    INDEX iFree = -1;
-    for (INDEX iClient = 1; iClient < SERVER_CLIENTS && iFree < 0; iClient++) {
-      if (!cm_aciClients[iClient].ci_bUsed) {
-        iFree = iClient;
-      }
+    UWORD uwID = Defence_PendingID(adrFrom.adr_ulAddress, adrFrom.adr_uwPort);
+    if (uwID == 0) {
+      uwID = MakeClientID(OfferedSlot());
     }
-    if (iFree < 0) {
-      iFree = ReclaimUnjoinedSlot();
-    }
-    if (iFree < 0) {
-      RefuseRequest(*ppkt);
-      CountAdmission(adrFrom.adr_ulAddress);
-      ThrowF_t(TRANS("Server: Cannot accept new clients, all slots used!\n"));
-    }
-
-    CClientInterface &ci = cm_aciClients[iFree];
-    ci.ci_adrAddress.adr_ulAddress = adrFrom.adr_ulAddress;
-    ci.ci_adrAddress.adr_uwPort = adrFrom.adr_uwPort;
-    ci.ci_adrAddress.adr_uwID = MakeClientID(iFree);
-    ci.ci_strAddress = "";
-    // a response to an earlier admission of the same address would hand out a stale id
-    cm_ciBroadcast.DropConnectResponsesTo(adrFrom);
+    Defence_AddPending(adrFrom.adr_ulAddress, adrFrom.adr_uwPort, uwID);
 
     UBYTE aubID[2];
-    WriteLE16(aubID, ci.ci_adrAddress.adr_uwID);
+    WriteLE16(aubID, uwID);
     ppkt->WriteToPacket(aubID, sizeof(aubID), PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL | PKT_CONNECT_RESPONSE,
                         cm_ciBroadcast.ci_ulSequence++, BROADCAST_CLIENT_ID, sizeof(aubID));
     ppkt->pkt_adrAddress.adr_ulAddress = adrFrom.adr_ulAddress;
     ppkt->pkt_adrAddress.adr_uwPort = adrFrom.adr_uwPort;
     cm_ciBroadcast.ci_pbOutputBuffer.AppendPacket(*ppkt, TRUE);
-
-    ci.ci_bUsed = TRUE;
-    ci.ci_tvAdmitted = _pTimer->GetHighPrecisionTimer();
-    if (ci.ci_tvAdmitted.tv_llValue == 0) {
-      ci.ci_tvAdmitted.tv_llValue = 1;
-    }
-    CountAdmission(adrFrom.adr_ulAddress);
-    return;
   }
+}
+
+// When a full server last said so; -1 not yet in this serving.
+static CTimerValue _tvLastFullReport(-1);
+
+void CCommunicationInterface::ForgetAdmissions(void)
+{
+  _tvLastFullReport = CTimerValue(-1);
+  _iLastOffered = 0;
+}
+
+// A reliable packet under the id a response gave to its sender's address and port is that
+// client's session request: the client gets a slot, a free one, or one that may go. With none,
+// it is told "Server full!" under its id, and the server's log says so once a second at most.
+CClientInterface *CCommunicationInterface::SlotForSessionRequest(const CPacket &pkt, BOOL &bAnswered)
+{
+  bAnswered = FALSE;
+  const CAddress &adr = pkt.pkt_adrAddress;
+  if (!(pkt.pkt_ubFlags & PKT_RELIABLE) || (pkt.pkt_ubFlags & PKT_ACKNOWLEDGE)
+   || Defence_PendingID(adr.adr_ulAddress, adr.adr_uwPort) != adr.adr_uwID) {
+    return NULL;
+  }
+  INDEX iFree = -1;
+  for (INDEX iClient = 1; iClient < SERVER_CLIENTS && iFree < 0; iClient++) {
+    if (!cm_aciClients[iClient].ci_bUsed) {
+      iFree = iClient;
+    }
+  }
+  // the slot its id names, when that one is free
+  const INDEX iNamed = adr.adr_uwID & 0xF;
+  if (iNamed > 0 && !cm_aciClients[iNamed].ci_bUsed) {
+    iFree = iNamed;
+  }
+  if (iFree < 0) {
+    iFree = ReclaimUnjoinedSlot(adr.adr_ulAddress);
+  }
+  if (iFree < 0) {
+    TellServerFull(adr, 1);
+    bAnswered = TRUE;
+    const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+    if (_tvLastFullReport.tv_llValue < 0 || tvNow < _tvLastFullReport
+     || (tvNow - _tvLastFullReport).tv_llValue >= _pTimer->tm_llCounterFrequency) {
+      _tvLastFullReport = tvNow;
+      Defence_PrintF(adr.adr_ulAddress, LK_DATAGRAM, "%s", TRANS("Server: Cannot accept new clients, all slots used!\n"));
+    }
+    return NULL;
+  }
+  Defence_RemovePending(adr.adr_ulAddress, adr.adr_uwPort);
+  // the server's record of the slot starts afresh with the connection
+  if (_pNetwork != NULL && _pNetwork->nl_psrvServer != NULL) {
+    _pNetwork->nl_psrvServer->srv_aSockets[iFree].Clear();
+  }
+  CClientInterface &ci = cm_aciClients[iFree];
+  ci.ci_adrAddress = adr;
+  ci.ci_strAddress = "";
+  ci.ci_bUsed = TRUE;
+  ci.ci_tvAdmitted = _pTimer->GetHighPrecisionTimer();
+  if (ci.ci_tvAdmitted.tv_llValue == 0) {
+    ci.ci_tvAdmitted.tv_llValue = 1;
+  }
+  return &ci;
 }
 
 // ---------------------------------------------------------------- the client's side

@@ -155,11 +155,6 @@ ENGINE_API extern BOOL _bPlayDemoActive;       // a demo plays as the running ga
 ENGINE_API extern BOOL _bStartDemoRecordingNextTime; // the next main loop starts recording a demo
 ENGINE_API extern BOOL _bStopDemoRecordingNextTime;  // the next main loop stops recording
 
-ENGINE_API void ForgetWrongAdminAttempts(void); // no address is refused a password any more
-BOOL AdminAttemptsUsedUp(ULONG ulAddress);       // five wrong passwords of any kind this minute: ignored (printed once)
-void CountWrongAdminPassword(ULONG ulAddress);   // one more wrong password of any kind from the address
-void TellPasswordAccepted(ULONG ulAddress, const CTString &strClient); // printed when wrong ones came before
-BOOL MayPrintAdminLine(ULONG ulAddress);         // a line about its remote administration fits the log's budget
 CTString RunAdminCommand(const CTString &strCommand); // runs it in the shell; its console output
 ENGINE_API void NET_MakeDefaultState_t(const CTFileName &fnmWorld, ULONG ulSpawnFlags, void *pvSessionProperties,
                                        CTStream &strmState); // the state of a freshly loaded world, by a temporary library

@@ -9,6 +9,7 @@
 #include <Engine/Network/Network.h>
 #include <Engine/Network/NetworkProfile.h>
 #include <Engine/Network/NetworkSettings.h>
+#include <Engine/Network/ServerDefences.h>
 #include <Engine/Network/SessionState.h>
 
 // The server's pass runs every 0.05 s: rates in bytes per second become bytes per pass.
@@ -40,19 +41,21 @@ static void FreshSocket(CSessionSocket &sso)
   }
   sso.sso_tvRequestsSince = CTimerValue(SQUAD(0));
   sso.sso_iLevelOffered = -1;
-  sso.sso_bStateAsked = FALSE;
+  sso.sso_bReplyDue = FALSE;
+  sso.sso_bStateDue = FALSE;
+  sso.sso_bListDue = FALSE;
   sso.sso_ulListCRC = 0;
   sso.sso_slMalformed.llWhen = -1;
   sso.sso_slMalformed.ctUnprinted = 0;
   sso.sso_slChatDropped.llWhen = -1;
   sso.sso_slChatDropped.ctUnprinted = 0;
   sso.sso_bRefused = FALSE;
-  sso.sso_tmOwnSteps = 0.0f;
-  sso.sso_tvStepsCounted = CTimerValue(SQUAD(0));
+  sso.sso_tvAdmitted = CTimerValue(SQUAD(0));
+  sso.sso_bWaitsForPlace = FALSE;
+  sso.sso_tvWaitsSince = CTimerValue(SQUAD(0));
+  sso.sso_bRequestVIP = FALSE;
+  sso.sso_sspRequested.Clear();
   sso.sso_bPlayerWaiting = FALSE;
-  sso.sso_fSyncLines = 0.0f;
-  sso.sso_tvSyncLines = CTimerValue(SQUAD(0));
-  sso.sso_tmForAddress = 0.0f;
   sso.sso_iStateAskedFor = -1;
   sso.sso_bListAsked = FALSE;
   sso.sso_iWaitingTurn = 0;
@@ -68,6 +71,7 @@ CSessionSocket::CSessionSocket(void)
   sso_tvLastHeard = CTimerValue(SQUAD(-1));
   sso_tmNewestSync = -1.0f;
   sso_ctWantedPlayers = 0;
+  sso_bWasAdmitted = FALSE;
   FreshSocket(*this);
 }
 
@@ -78,6 +82,7 @@ CSessionSocket::~CSessionSocket(void)
 void CSessionSocket::Clear(void)
 {
   sso_bInUse = FALSE;
+  sso_bWasAdmitted = FALSE;
   sso_ctWantedPlayers = 0;
   sso_bVIPClient = FALSE;
   sso_bStreamOn = FALSE;
@@ -116,6 +121,11 @@ BOOL CSessionSocket::IsActive(void)
 void CSessionSocket::ReadLimits(CNetworkMessage &nm)
 {
   nm >> sso_sspLimits;
+  ClampLimits();
+}
+
+void CSessionSocket::ClampLimits(void)
+{
   sso_sspLimits.ssp_ctActions = Clamp(sso_sspLimits.ssp_ctActions, INDEX(1), INDEX(20));
   sso_sspLimits.ssp_iMaxRate = Clamp(sso_sspLimits.ssp_iMaxRate, INDEX(100), INDEX(1000000));
   sso_sspLimits.ssp_iMinRate = Clamp(sso_sspLimits.ssp_iMinRate, INDEX(100), INDEX(1000000));
@@ -128,15 +138,7 @@ static void NewSlots(CServer &srv)
   srv.srv_iPausedBy = -1;
   srv.srv_strPausedBy = "";
   srv.srv_tvPausedAt = CTimerValue(SQUAD(0));
-  for (INDEX i = 0; i < SERVER_ADDRESS_RATES; i++) {
-    srv.srv_aarRates[i].ar_bUsed = FALSE;
-  }
-  srv.srv_arSharedRates.ar_bUsed = FALSE;
-  srv.srv_tvRemotePauseBegan = CTimerValue(SQUAD(0));
   srv.srv_ctWaitingTurns = 0;
-  ForgetAllSendersLines(srv.srv_aslConnectionLines);
-  ForgetAllSendersLines(srv.srv_aslAdmittedLines);
-  ForgetAllSendersLines(srv.srv_aslSyncLines);
   srv.srv_aSockets.Clear();
   srv.srv_aSockets.New(SERVER_CLIENTS);
   srv.srv_aPlayerBuffers.Clear();
@@ -171,6 +173,7 @@ void CServer::Start_t(void)
   srv_bFinished = FALSE;
   srv_fTickCredit = 0.0f;
   srv_iPausedBy = -1;
+  Defence_Forget();
   _cmiComm.Server_Init_t();
   if (_cmiComm.IsNetworkEnabled()) {
     GameAgent_ServerInit();
@@ -210,13 +213,10 @@ void CServer::ServerLoop(void)
   }
   HandleAll();
   EndLongPause();
-  // a state asked for while the level changed goes out once the change is over
-  for (INDEX iSocket = 1; iSocket < SERVER_CLIENTS && _lphCurrent == 0; iSocket++) {
-    CSessionSocket &sso = srv_aSockets[iSocket];
-    if (sso.sso_bInUse && sso.sso_bStateAsked) {
-      sso.sso_bStateAsked = FALSE;
-      AnswerStateRequest(iSocket);
-    }
+  // join answers that waited (a state asked for while the level changed, or answers beyond the
+  // address's share) go out once they may
+  for (INDEX iSocket = 1; iSocket < SERVER_CLIENTS; iSocket++) {
+    SendDueAnswers(iSocket);
   }
 
   CSessionState &ses = *_pNetwork->nl_psesState;

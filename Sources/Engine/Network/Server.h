@@ -9,6 +9,9 @@
 // Server.cpp: the server's life, the game stream and the synchronisation checks.
 // ServerConnections.cpp: clients arriving (admission, the session's state) and leaving.
 // ServerMessages.cpp: what a client's messages ask for.
+// ServerDefences.cpp: what remote clients may cost: who takes whose place, requests that wait for
+// one, the rates of costly requests, and the lines the log takes about them (ServerDefences.h
+// lists every bound).
 //
 // Remote administration sends its password in clear and carries out any shell command: it
 // belongs on trusted networks only, and is off while net_strAdminPassword is empty.
@@ -31,32 +34,6 @@ static const SLONG SERVER_MAX_COLLECTION_SIZE = 2016;
 // reach the client as a message of its own. Packing grows a collection of that size by at most
 // this many bytes, whichever the compressor.
 static const SLONG SERVER_MAX_PACKING_GROWTH = 16;
-
-// What one address may still do at a person's pace, whichever of its connections asks (a client
-// that leaves and joins again starts with what its address had left): chat lines, character
-// changes, new players and lines in the log about its connections, refilled with time, and when
-// its last change of the pause was made and its last pause began. It also keeps the time its
-// connections have held places on joins that added no player, which drains slowly: a client that
-// drops its connection and opens another does not start that count afresh. A record is at rest
-// when it holds nothing a fresh one would not: only then may another address have it.
-struct AddressRates {
-  ULONG ar_ulAddress;              // host order
-  BOOL ar_bUsed;                   // the record holds an address
-  FLOAT ar_fChatLines;             // chat lines it may send now
-  FLOAT ar_fCharacterChanges;      // character changes it may make now
-  FLOAT ar_fNewPlayers;            // players it may add now
-  FLOAT ar_fConnectionLines;       // lines about its connections the log may take now
-  FLOAT ar_tmJoinsWithoutPlayers;  // seconds of its clients' own join steps that added no player yet
-  CTimerValue ar_tvRefilled;       // when they were last refilled
-  CTimerValue ar_tvPauseChanged;   // when a request of its changed the pause; 0 never
-  CTimerValue ar_tvPauseBegan;     // when a request of its paused the game; 0 never
-  FLOAT ar_fAdmittedLines;         // lines about its connections admitted to the session the log may take now
-};
-// Addresses followed at once, each in a record of its own. Connections being admitted or refused
-// use a record too: a new address takes a record at rest, the one unused longest, and while none
-// is at rest the new addresses share one more record, so that addresses by the hundred buy one
-// budget between them and never undo the bounds of an address already followed.
-static const INDEX SERVER_ADDRESS_RATES = 64;
 
 // Requests whose answers cost the server much (a copy of the session, the file list, the
 // connection reply): each has at most one answer in flight and a small rate. Resends of the game
@@ -84,18 +61,21 @@ public:
   INDEX sso_actRequests[CR_COUNT];   // costly requests of each kind in the current second
   CTimerValue sso_tvRequestsSince;   // start of that second
   INDEX sso_iLevelOffered;           // the session's level count the last connection reply named; -1 none
-  BOOL sso_bStateAsked;              // the client asked for the state during a level change
+  BOOL sso_bReplyDue;                // the connection reply waits for its address's share of answers
+  BOOL sso_bStateDue;                // the state asked for waits: a level change, or its address's share
+  BOOL sso_bListDue;                 // the file list asked for waits for its address's share
   ULONG sso_ulListCRC;               // CRC of the file list the client was sent last
-  SenderLines sso_slMalformed;       // lines about the client's malformed messages
+  SenderLines sso_slMalformed;       // the client's malformed messages, told once a second
   SenderLines sso_slChatDropped;     // words to the client about its chat lines dropped
   BOOL sso_bRefused;                 // its connection was refused: the slot goes once it has the refusal
-  FLOAT sso_tmOwnSteps;              // seconds its client has taken for its own steps of the join, no player added yet
-  CTimerValue sso_tvStepsCounted;    // up to when they are counted; 0 not yet
+  BOOL sso_bWasAdmitted;             // this connection was admitted once: lines about it are of admitted ones
+  CTimerValue sso_tvAdmitted;        // when it was admitted, for the time a join may hold its place
+  BOOL sso_bWaitsForPlace;           // its session request waits for a place to come free
+  CTimerValue sso_tvWaitsSince;      // since when
+  BOOL sso_bRequestVIP;              // the waiting request offered the VIP password
+  CSessionSocketParams sso_sspRequested; // the waiting request's limits
   BOOL sso_bPlayerWaiting;           // a registration waits for its address to have a new player left
   CPlayerCharacter sso_pcWaiting;    // the character it would add
-  FLOAT sso_fSyncLines;              // lines about its synchronisation checks the log may take now
-  CTimerValue sso_tvSyncLines;       // when they were last refilled; 0 not yet
-  FLOAT sso_tmForAddress;            // seconds of its join counted for its address, answers on their way too
   INDEX sso_iStateAskedFor;          // the level count of the connection reply it asked for the state after; -1 none
   BOOL sso_bListAsked;               // it asked for the file list
   INDEX sso_iWaitingTurn;            // the order its waiting registration came in, among the server's
@@ -109,6 +89,7 @@ public:
   void Deactivate(void);             // free, stream emptied, fresh limits
   BOOL IsActive(void);               // in use
   void ReadLimits(CNetworkMessage &nm); // the client's limits from a message, clamped
+  void ClampLimits(void);              // the limits kept in the range the clients' own settings are kept in
 };
 
 class ENGINE_API CServer {
@@ -125,12 +106,6 @@ public:
   INDEX srv_iPausedBy;                            // the remote client whose request paused the game; -1 none
   CTString srv_strPausedBy;                       // its name, for the pause's end when it has gone
   CTimerValue srv_tvPausedAt;                     // when that client paused it
-  AddressRates srv_aarRates[SERVER_ADDRESS_RATES]; // what each client address may still do
-  AllSendersLines srv_aslConnectionLines;         // lines about clients' connections, in all
-  AllSendersLines srv_aslAdmittedLines;           // lines about connections admitted to the session, in all
-  AllSendersLines srv_aslSyncLines;               // lines about clients' synchronisation checks, in all
-  AddressRates srv_arSharedRates;                 // what the addresses without a record of their own share
-  CTimerValue srv_tvRemotePauseBegan;             // when a remote client's request last paused the game; 0 never
   INDEX srv_ctWaitingTurns;                       // registrations that have waited for their address so far
 
   CServer(void);                                  // 16 fresh sockets and slots, not running
@@ -171,37 +146,46 @@ public:
   void AnswerStateRequest(INDEX iClient);         // the state, or the level anew, or later
   void SendDisconnectMessage(INDEX iClient, const char *strExplanation, BOOL bStream = FALSE); // orders out
   void HandleClientDisconected(INDEX iClient);    // forgets the client, its players leave
-  AddressRates &RecordOf(ULONG ulAddress);        // the address's record, or the one shared by those without one
 
   // client messages
   void HandleAll(void);                           // every client in slot order
   void HandleAllForAClient(INDEX iClient);        // checks, then reliable, then unreliable messages
   void Handle(INDEX iClient, CNetworkMessage &nm); // one message
 
-private:
-  void CheckClient(INDEX iClient);                // bandwidth, late syncs, time-outs
-  void CountOwnSteps(INDEX iClient, BOOL bAnswering); // a joining client's own time, until it adds a player
-  BOOL MayTellOfClient(INDEX iClient, INDEX ctLines); // lines about the client's connection fit the log's budget
+  // the defences (ServerDefences.cpp)
+  void TellOfClient(INDEX iClient, const char *strFormat, ...); // a line about the client's connection, within the log's bounds
+  ULONG AddressOf(INDEX iClient);                 // the client's address, host order
+  BOOL JoinHeldItsPlace(INDEX iClient);           // no player, and admitted longer ago than an honest join needs
+  INDEX PlaceForAPlayer(INDEX iClient);           // a client whose place a joining player may take; -1 none
+  BOOL PlaceMayComeFree(INDEX iClient);           // a client without a player holds a place that may go later
+  BOOL RequestWaitsBefore(INDEX iClient);         // a session request waits for a place from before this one's
+  void ServeWaitingRequests(void);                // requests that wait for a place, in the order they came
   BOOL MayAnswer(INDEX iClient, CostlyRequest cr); // FALSE: dropped, or the slot asks too often
   void AnswerSent(INDEX iClient, CostlyRequest cr); // the answer just sent is in flight
+  BOOL JoinAnswerWaits(INDEX iClient);            // the address's share of join answers is used up for now
+  void JoinAnswerSent(INDEX iClient, SLONG slBytes); // counted in its address's share
+  void SendDueAnswers(INDEX iClient);             // join answers that waited, once they may go
+  void TellMalformed(INDEX iClient, const char *strFault); // at a bounded rate; a flood orders the client out
+
+private:
+  void CheckClient(INDEX iClient);                // bandwidth, late syncs, time-outs
   void SendFileList(INDEX iClient);
   void DropClientIfGone(INDEX iClient);           // a lost or twice ordered client is forgotten
   void OrderOutOfItsPlace(INDEX iClient, const char *strReason); // ordered out, holding no place from now on
   void HandleFileCRC(INDEX iClient, CNetworkMessage &nm);
   void HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm);
+  void AdmitRequest(INDEX iClient, INDEX ctWanted, BOOL bVIP, INDEX iGivesPlace); // into the session, taking that client's place
   void AddPlayer(INDEX iClient, CPlayerCharacter &pcCharacter); // the registration's checks, then the player
   void AddWaitingPlayer(INDEX iClient);           // a registration that waited, once its address may add one
   void EndLongPause(void);                        // a remote client's pause past its bound ends
   void HandlePause(INDEX iClient, CNetworkMessage &nm);
   void SetPause(BOOL bPaused, const CTString &strWho); // the pause block for every client
-  AddressRates &RatesOf(INDEX iClient);           // the record of the client's address, refilled to now
   void HandleNewCharacter(INDEX iClient, CNetworkMessage &nm);
   BOOL HandleActions(INDEX iClient, CNetworkMessage &nm); // FALSE: an entry for another client's player
   BOOL HasRoomFor(INDEX iClient, SLONG slSize);   // what waits for the client's link may grow by that much
   void SendIfRoom(INDEX iClient, const CNetworkMessage &nm); // unreliably, dropped while the client's link is full
-  void TellMalformed(INDEX iClient, const char *strFault); // at a bounded rate; a flood orders the client out
   void HandleSyncCheck(INDEX iClient, CNetworkMessage &nm);
   void HandleChat(INDEX iClient, CNetworkMessage &nm);
-  BOOL MayChat(INDEX iClient);                    // FALSE: the client chats too fast, the line is dropped
+  BOOL MayChat(INDEX iClient, SLONG slPrinted);   // FALSE: the client chats too fast, the line is dropped
   void HandleRemoteAdmin(INDEX iClient, CNetworkMessage &nm);
 };

@@ -14,6 +14,7 @@
 #include <Engine/Network/Network.h>
 #include <Engine/Network/NetworkCommands.h>
 #include <Engine/Network/NetworkSettings.h>
+#include <Engine/Network/ServerDefences.h>
 #include <Engine/Network/SessionState.h>
 
 static INDEX AtLeastZero(INDEX i)
@@ -45,22 +46,6 @@ void CServer::ConnectLocalSessionState(INDEX iClient, CNetworkMessage &nm)
   _pNetwork->SendToClientReliable(iClient, nmReply);
 }
 
-// The clients connected from the same address as this one that announced no players.
-static INDEX ObserversFrom(CServer &srv, INDEX iClient)
-{
-  const ULONG ulAddress = cm_aciClients[iClient].ci_adrAddress.adr_ulAddress;
-  INDEX ct = 0;
-  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-    const CSessionSocket &sso = srv.srv_aSockets[i];
-    ct += (i != iClient && sso.sso_bInUse && sso.sso_ctWantedPlayers == 0
-        && cm_aciClients[i].ci_adrAddress.adr_ulAddress == ulAddress) ? 1 : 0;
-  }
-  return ct;
-}
-
-// Observers an address may hold besides a VIP's.
-static const INDEX MAX_OBSERVERS_PER_ADDRESS = 1;
-
 // The places of the session: net_iMaxClients when set (16 at most), else its players.
 static INDEX ClientLimit(void)
 {
@@ -78,60 +63,6 @@ static BOOL AnswerOnItsWay(CServer &srv, INDEX iClient)
   return bAnswering;
 }
 
-// The part of net_tmConnectionTimeout a join that keeps its pace has taken for its own steps at
-// most: an honest join takes seconds.
-static const FLOAT JOIN_PACE = 1.0f / 3.0f;
-
-// Whether the joins of the client's address (of its record, shared by addresses without one of
-// their own) have held places without adding a player for longer than their shares: each join
-// under way has net_tmConnectionTimeout, so that a client that drops each connection and opens
-// another before that connection's own time is up holds places with its address's time all the
-// same, while a household's joins each have their own share. A join that keeps its pace (an answer
-// of ours on its way to it, or less than JOIN_PACE of the time-out taken for its own steps) is no
-// ghost, and is held to the time left by the joins before it only once that is more than one share
-// for every place of the session: a client whose connections left without a player, all the places
-// full, harms no honest join of its address after them, while one that keeps opening new ones runs
-// out of its time all the same.
-static BOOL AddressJoinedTooLong(CServer &srv, INDEX iClient)
-{
-  const AddressRates &ar = srv.RecordOf(cm_aciClients[iClient].ci_adrAddress.adr_ulAddress);
-  INDEX ctJoining = 0;
-  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-    const CSessionSocket &sso = srv.srv_aSockets[i];
-    ctJoining += (sso.sso_bInUse && sso.sso_ctWantedPlayers > 0 && srv.GetPlayersCountForClient(i) == 0
-               && &srv.RecordOf(cm_aciClients[i].ci_adrAddress.adr_ulAddress) == &ar) ? 1 : 0;
-  }
-  const CSessionSocket &sso = srv.srv_aSockets[iClient];
-  const BOOL bKeepsPace = AnswerOnItsWay(srv, iClient) || sso.sso_tmOwnSteps < net_tmConnectionTimeout * JOIN_PACE;
-  const FLOAT tmShares = net_tmConnectionTimeout * FLOAT(ctJoining) * FLOAT(bKeepsPace ? ClientLimit() : 1);
-  return ar.ar_tmJoinsWithoutPlayers > tmShares;
-}
-
-// A client in the session that may give its place to a joining player, or -1: one without a
-// player of its own and no VIP, that is an observer, was ordered out already (a client that stays
-// all the same keeps no place), or has taken longer than net_tmConnectionTimeout for its own steps
-// of the join (an honest client adds its player as soon as it has the session), itself or with the
-// other joins of its address; of those the one heard from longest ago.
-static INDEX PlaceForAPlayer(CServer &srv, INDEX iClient)
-{
-  INDEX iPlace = -1;
-  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-    const CSessionSocket &sso = srv.srv_aSockets[i];
-    if (i == iClient || !sso.sso_bInUse || sso.sso_bVIPClient || sso.sso_bPlayerWaiting
-     || srv.GetPlayersCountForClient(i) > 0) {
-      continue;
-    }
-    if (sso.sso_ctWantedPlayers != 0 && sso.sso_iLeaveState == 0 && sso.sso_tmOwnSteps <= net_tmConnectionTimeout
-     && !AddressJoinedTooLong(srv, i)) {
-      continue;
-    }
-    if (iPlace < 0 || sso.sso_tvLastHeard < srv.srv_aSockets[iPlace].sso_tvLastHeard) {
-      iPlace = i;
-    }
-  }
-  return iPlace;
-}
-
 // The client is ordered out and holds no place from now on: its slot goes once it has the order,
 // as a refused connection's does (a client ordered once may otherwise stay until it goes or is
 // ordered again). It has no players; a client still joining reads its answers as streams.
@@ -145,12 +76,19 @@ void CServer::OrderOutOfItsPlace(INDEX iClient, const char *strReason)
   sso.sso_bRefused = TRUE;
 }
 
-// The refusal text of a connection request, or "" when the client may connect.
-// iGivesPlace gets the client whose place an accepted player takes, or -1.
-static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm, BOOL &bVIP, INDEX &ctWanted,
-                                INDEX &iGivesPlace)
+// What a connection request asks for: the players it brings, and what its password opens.
+struct SessionRequest {
+  INDEX sr_ctWanted;
+  BOOL sr_bVIP;
+  BOOL sr_bPasswordOK;
+  BOOL sr_bObserverOK;
+  BOOL sr_bPasswordGiven;
+};
+
+// The refusal text of what a request says of itself (ban, version, mod, a guessed password), or
+// "" when that passes; the request's players and passwords are read into sr.
+static CTString RequestRefusal(CServer &srv, INDEX iClient, CNetworkMessage &nm, SessionRequest &sr)
 {
-  iGivesPlace = -1;
   const BOOL bMatches = MatchesBanMask(DottedAddress(iClient), ser_strIPMask);
   if (bMatches != (ser_bInverseBanning != 0)) {
     return TRANS("You are banned from this server");
@@ -172,31 +110,49 @@ static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm
   }
 
   CTString strMod, strPassword;
+  INDEX ctWanted = 0;
   nm >> strMod >> strPassword >> ctWanted;
   if (strMod != _strModName) {
     return CTString(0, "MOD:%s\\%s", (const char *)_strModName, (const char *)_strModURL);
   }
   // a client that announces fewer than no players brings none: it is an observer
-  ctWanted = AtLeastZero(ctWanted);
+  sr.sr_ctWanted = AtLeastZero(ctWanted);
 
   // a password offered is a guess of those set (connect, VIP, observer), whatever else decides
-  // the request (a full server takes a VIP): one that is none of them counts for the address as a
-  // wrong administration password does, a right one after wrong ones is told, and an address that
-  // has used up its guesses for the minute offers none until the minute is over
+  // the request (a full server takes a VIP): one that is none of them counts for the address, a
+  // right one after wrong ones is told, and an address that has used up its guesses for the
+  // minute offers none until the minute is over. The request came through a hand-shake: its
+  // address is its own.
   if (strPassword != "" && (net_strConnectPassword != "" || net_strVIPPassword != "" || net_strObserverPassword != "")) {
-    const ULONG ulAddress = cm_aciClients[iClient].ci_adrAddress.adr_ulAddress;
-    if (AdminAttemptsUsedUp(ulAddress)) {
+    const ULONG ulAddress = srv.AddressOf(iClient);
+    if (Defence_GuessesUsedUp(ulAddress, GK_CONNECT)) {
       return TRANS("Too many wrong passwords, try again in a minute.");
     }
     if ((net_strConnectPassword != "" && strPassword == net_strConnectPassword)
      || (net_strVIPPassword != "" && strPassword == net_strVIPPassword)
      || (net_strObserverPassword != "" && strPassword == net_strObserverPassword)) {
-      TellPasswordAccepted(ulAddress, _cmiComm.Server_GetClientName(iClient));
+      Defence_RightGuess(ulAddress, GK_CONNECT, _cmiComm.Server_GetClientName(iClient));
     } else {
-      CountWrongAdminPassword(ulAddress);
+      Defence_WrongGuess(ulAddress, GK_CONNECT);
     }
   }
+  sr.sr_bVIP = net_strVIPPassword != "" && net_strVIPPassword == strPassword;
+  sr.sr_bPasswordOK = net_strConnectPassword == "" || net_strConnectPassword == strPassword || sr.sr_bVIP;
+  sr.sr_bObserverOK = (sr.sr_bPasswordOK && net_strObserverPassword == "") || net_strObserverPassword == strPassword
+                   || sr.sr_bVIP;
+  sr.sr_bPasswordGiven = strPassword != "";
+  return "";
+}
 
+// The refusal text of a request for the places it would take, or "" when it may come in: into a
+// free place, into that of the client given in iGivesPlace, or, with bWaits, once a place comes
+// free. A full server takes a player all the same when a client without one can give its place
+// up, and one whose places are all held by such clients lets it wait for the first of them: so
+// connections without players never keep a player out for long.
+static CTString PlaceRefusal(CServer &srv, INDEX iClient, const SessionRequest &sr, INDEX &iGivesPlace, BOOL &bWaits)
+{
+  iGivesPlace = -1;
+  bWaits = FALSE;
   CSessionState &ses = *_pNetwork->nl_psesState;
   const INDEX ctPlayers = srv.GetPlayersCount();
   const INDEX ctClients = srv.GetClientsCount();
@@ -209,93 +165,152 @@ static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm
     ctReservedPlayers = AtLeastZero(net_iVIPReserve - srv.GetVIPPlayersCount());
     ctReservedClients = AtLeastZero(net_iVIPReserve - srv.GetVIPClientsCount());
   }
+  const INDEX ctAllowedClients = sr.sr_bVIP ? ctClientLimit : AtLeastZero(ctClientLimit - ctReservedClients);
+  const INDEX ctAllowedPlayers = sr.sr_bVIP ? ctMaxPlayers : AtLeastZero(ctMaxPlayers - ctReservedPlayers);
+  const INDEX ctWanted = sr.sr_ctWanted;
 
-  bVIP = net_strVIPPassword != "" && net_strVIPPassword == strPassword;
-  const BOOL bPasswordOK = net_strConnectPassword == "" || net_strConnectPassword == strPassword || bVIP;
-  const BOOL bObserverOK = (bPasswordOK && net_strObserverPassword == "")
-                        || net_strObserverPassword == strPassword || bVIP;
-
-  INDEX ctAllowedPlayers;
-  INDEX ctAllowedClients;
-  if (bVIP) {
-    ctAllowedClients = ctClientLimit;
-    ctAllowedPlayers = ctMaxPlayers;
-  } else {
-    ctAllowedClients = AtLeastZero(ctClientLimit - ctReservedClients);
-    ctAllowedPlayers = AtLeastZero(ctMaxPlayers - ctReservedPlayers);
-  }
-  // a full server takes a player all the same when a client without one can give its place up:
-  // connections without players never keep a player out while the session has room for one
   if (ctClients >= ctAllowedClients) {
     if (ctWanted == 0 || ctClients > ctAllowedClients || SQUAD(ctPlayers) + ctWanted > ctAllowedPlayers) {
       return TRANS("Server full!");
     }
-    iGivesPlace = PlaceForAPlayer(srv, iClient);
-    if (iGivesPlace < 0) {
+    iGivesPlace = srv.PlaceForAPlayer(iClient);
+    if (iGivesPlace < 0 && !srv.PlaceMayComeFree(iClient)) {
       return TRANS("Server full!");
     }
+    bWaits = iGivesPlace < 0;
+  } else if (ctWanted > 0 && srv.RequestWaitsBefore(iClient)) {
+    // the requests that wait have their turn first
+    bWaits = TRUE;
   }
   if (SQUAD(ctPlayers) + ctWanted > ctAllowedPlayers) {
     return TRANS("Server full!");
   }
 
   if (ctWanted == 0) {
-    if (ctObservers >= net_iMaxObservers && !bVIP) {
+    if (ctObservers >= net_iMaxObservers && !sr.sr_bVIP) {
       return TRANS("Too many observers!");
     }
-    // a connection without a player holds its place for as long as it sends a word every few
-    // minutes: one address holds few of them, and none takes the last place while a player
-    // could still join, so that observers never keep every player out
-    if (!bVIP && ObserversFrom(srv, iClient) >= MAX_OBSERVERS_PER_ADDRESS) {
-      return TRANS("Too many observers!");
+    if (!sr.sr_bObserverOK) {
+      return !sr.sr_bPasswordGiven ? TRANS("This server requires password for observers!")
+                                   : TRANS("Wrong observer password!");
     }
-    if (!bVIP && ctClients + 1 >= ctAllowedClients && ctPlayers < ctAllowedPlayers) {
-      return TRANS("Server full!");
-    }
-    if (!bObserverOK) {
-      return strPassword == "" ? TRANS("This server requires password for observers!")
-                               : TRANS("Wrong observer password!");
-    }
-  } else if (!bPasswordOK) {
-    return strPassword == "" ? TRANS("This server requires password to connect!") : TRANS("Wrong password!");
+  } else if (!sr.sr_bPasswordOK) {
+    return !sr.sr_bPasswordGiven ? TRANS("This server requires password to connect!") : TRANS("Wrong password!");
   }
   return "";
+}
+
+// A refused connection holds no place: its slot goes to the next request that finds every slot
+// used, and is freed once the refusal has reached its client.
+static void RefuseRequest(CServer &srv, INDEX iClient, const CTString &strRefusal)
+{
+  CSessionSocket &sso = srv.srv_aSockets[iClient];
+  sso.sso_bWaitsForPlace = FALSE;
+  srv.SendDisconnectMessage(iClient, strRefusal, TRUE);
+  srv.AnswerSent(iClient, CR_CONNECT);
+  sso.sso_bRefused = TRUE;
 }
 
 void CServer::ConnectRemoteSessionState(INDEX iClient, CNetworkMessage &nm)
 {
   // a client with its session asks once: its reply is reliable, and a new reply would start
   // its session again
-  if (!MayAnswer(iClient, CR_CONNECT) || srv_aSockets[iClient].sso_bInUse) {
+  CSessionSocket &sso = srv_aSockets[iClient];
+  if (!MayAnswer(iClient, CR_CONNECT) || sso.sso_bInUse || sso.sso_bWaitsForPlace) {
     return;
   }
-  BOOL bVIP = FALSE;
-  INDEX ctWanted = 0;
+  SessionRequest sr;
+  memset(&sr, 0, sizeof(sr));
+  CTString strRefusal = RequestRefusal(*this, iClient, nm, sr);
   INDEX iGivesPlace = -1;
-  const CTString strRefusal = CheckConnection(*this, iClient, nm, bVIP, ctWanted, iGivesPlace);
+  BOOL bWaits = FALSE;
+  if (strRefusal == "") {
+    strRefusal = PlaceRefusal(*this, iClient, sr, iGivesPlace, bWaits);
+  }
   if (strRefusal != "") {
-    // a refused connection holds no place: its slot goes to the next request that finds every
-    // slot used, and is freed once the refusal has reached its client
-    SendDisconnectMessage(iClient, strRefusal, TRUE);
-    AnswerSent(iClient, CR_CONNECT);
-    srv_aSockets[iClient].sso_bRefused = TRUE;
+    RefuseRequest(*this, iClient, strRefusal);
     return;
   }
+  nm >> sso.sso_sspRequested;
+  if (bWaits) {
+    sso.sso_bWaitsForPlace = TRUE;
+    sso.sso_tvWaitsSince = _pTimer->GetHighPrecisionTimer();
+    sso.sso_ctWantedPlayers = sr.sr_ctWanted;
+    sso.sso_bRequestVIP = sr.sr_bVIP;
+    return;
+  }
+  AdmitRequest(iClient, sr.sr_ctWanted, sr.sr_bVIP, iGivesPlace);
+}
 
+void CServer::AdmitRequest(INDEX iClient, INDEX ctWanted, BOOL bVIP, INDEX iGivesPlace)
+{
   if (iGivesPlace >= 0) {
     OrderOutOfItsPlace(iGivesPlace, TRANS("Server full!"));
   }
   _cmiComm.Server_ClientJoined(iClient);
   CSessionSocket &sso = srv_aSockets[iClient];
+  const CSessionSocketParams sspLimits = sso.sso_sspRequested;
   sso.Activate();
   sso.sso_ctWantedPlayers = ctWanted;
   sso.sso_bVIPClient = bVIP;
-  sso.ReadLimits(nm);
+  sso.sso_bWasAdmitted = TRUE;
+  sso.sso_tvAdmitted = _pTimer->GetHighPrecisionTimer();
+  sso.sso_sspLimits = sspLimits;
+  sso.ClampLimits();
   SendConnectionReply(iClient);
+}
+
+// The requests that wait for a place, each decided again in the order they came: it comes in,
+// takes the place of a client without a player, waits on, or, once it has waited longer than a
+// join may hold a place, finds the server full.
+void CServer::ServeWaitingRequests(void)
+{
+  for (;;) {
+    INDEX iOldest = -1;
+    for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+      const CSessionSocket &sso = srv_aSockets[i];
+      if (sso.sso_bWaitsForPlace && (iOldest < 0 || sso.sso_tvWaitsSince < srv_aSockets[iOldest].sso_tvWaitsSince)) {
+        iOldest = i;
+      }
+    }
+    if (iOldest < 0) {
+      return;
+    }
+    CSessionSocket &sso = srv_aSockets[iOldest];
+    SessionRequest sr;
+    memset(&sr, 0, sizeof(sr));
+    sr.sr_ctWanted = sso.sso_ctWantedPlayers;
+    sr.sr_bVIP = sso.sso_bRequestVIP;
+    sr.sr_bPasswordOK = TRUE;
+    sr.sr_bObserverOK = TRUE;
+    // it is served now, as if it had no turn
+    sso.sso_bWaitsForPlace = FALSE;
+    INDEX iGivesPlace = -1;
+    BOOL bWaits = FALSE;
+    CTString strRefusal = PlaceRefusal(*this, iOldest, sr, iGivesPlace, bWaits);
+    if (strRefusal == "" && bWaits) {
+      if ((_pTimer->GetHighPrecisionTimer() - sso.sso_tvWaitsSince).GetSeconds() <= Defence_JoinSeconds()) {
+        // the later ones wait behind it
+        sso.sso_bWaitsForPlace = TRUE;
+        return;
+      }
+      strRefusal = TRANS("Server full!");
+    }
+    if (strRefusal != "") {
+      RefuseRequest(*this, iOldest, strRefusal);
+      continue;
+    }
+    AdmitRequest(iOldest, sr.sr_ctWanted, sr.sr_bVIP, iGivesPlace);
+  }
 }
 
 void CServer::SendConnectionReply(INDEX iClient)
 {
+  CSessionSocket &sso = srv_aSockets[iClient];
+  sso.sso_bReplyDue = JoinAnswerWaits(iClient);
+  if (sso.sso_bReplyDue) {
+    return;
+  }
   CTMemoryStream strmReply;
   strmReply << INDEX(MSG_REP_CONNECTREMOTESESSIONSTATE);
   strmReply << ser_strMOTD;
@@ -305,38 +320,34 @@ void CServer::SendConnectionReply(INDEX iClient)
   const SLONG slSize = strmReply.GetStreamSize();
   _pNetwork->SendToClientReliable(iClient, strmReply);
   AnswerSent(iClient, CR_CONNECT);
+  JoinAnswerSent(iClient, slSize);
   // the client makes the default state of this level, and the state it asks for next must be
   // a difference from that one
-  srv_aSockets[iClient].sso_iLevelOffered = _pNetwork->nl_psesState->sst_iLevel;
-  if (MayTellOfClient(iClient, 1)) {
-    CPrintF(TranslateConst("Server: Sent initialization info to '%s' (%dk)\n", 0),
-            (const char *)_cmiComm.Server_GetClientName(iClient), slSize / 1024);
-  }
+  sso.sso_iLevelOffered = _pNetwork->nl_psesState->sst_iLevel;
+  TellOfClient(iClient, TranslateConst("Server: Sent initialization info to '%s' (%dk)\n", 0),
+               (const char *)_cmiComm.Server_GetClientName(iClient), slSize / 1024);
 }
 
 // The state is a difference from the default state of the level the client was told of. A level
 // change between the two leaves the client with the default state of a level the server no
 // longer runs: it is told of the new one, makes its default state and asks again. While a change
 // is under way the state is not sent at all, as the change is not part of it (a client that read
-// it would stay behind in the old level): the request is answered when the change is over.
+// it would stay behind in the old level): the request is answered when the change is over. A
+// request beyond its address's share of join answers is answered once the share has refilled.
 void CServer::AnswerStateRequest(INDEX iClient)
 {
   CSessionSocket &sso = srv_aSockets[iClient];
-  if (_lphCurrent != 0) {
-    sso.sso_bStateAsked = TRUE;
+  sso.sso_bStateDue = _lphCurrent != 0 || JoinAnswerWaits(iClient);
+  if (sso.sso_bStateDue) {
     return;
   }
   if (sso.sso_iLevelOffered != _pNetwork->nl_psesState->sst_iLevel) {
-    if (MayTellOfClient(iClient, 1)) {
-      CPrintF(TranslateConst("Server: The level changed while '%s' joined: sending the new one\n", 0),
-              (const char *)_cmiComm.Server_GetClientName(iClient));
-    }
+    TellOfClient(iClient, TranslateConst("Server: The level changed while '%s' joined: sending the new one\n", 0),
+                 (const char *)_cmiComm.Server_GetClientName(iClient));
     SendConnectionReply(iClient);
     return;
   }
-  if (MayTellOfClient(iClient, 1)) {
-    CPrintF(TranslateConst("Sending statedelta response\n", 0));
-  }
+  TellOfClient(iClient, "%s", TranslateConst("Sending statedelta response\n", 0));
   SendSessionStateData(iClient);
 }
 
@@ -367,12 +378,11 @@ void CServer::SendSessionStateData(INDEX iClient)
     const SLONG slReply = strmReply.GetStreamSize();
     _pNetwork->SendToClientReliable(iClient, strmReply);
     AnswerSent(iClient, CR_STATEDELTA);
-    if (MayTellOfClient(iClient, net_bDumpConnectionInfo ? 2 : 1)) {
-      CPrintF(TranslateConst("Server: Sent connection data to '%s' (%dk->%dk->%dk)\n", 0),
-              (const char *)_cmiComm.Server_GetClientName(iClient), slState / 1024, slDelta / 1024, slReply / 1024);
-      if (net_bDumpConnectionInfo) {
-        CPrintF(TranslateConst("Server: Connection data dumped.\n", 0));
-      }
+    JoinAnswerSent(iClient, slReply);
+    TellOfClient(iClient, TranslateConst("Server: Sent connection data to '%s' (%dk->%dk->%dk)\n", 0),
+                 (const char *)_cmiComm.Server_GetClientName(iClient), slState / 1024, slDelta / 1024, slReply / 1024);
+    if (net_bDumpConnectionInfo) {
+      TellOfClient(iClient, "%s", TranslateConst("Server: Connection data dumped.\n", 0));
     }
   } catch (char *strError) {
     sso.Deactivate();
@@ -394,15 +404,10 @@ void CServer::SendDisconnectMessage(INDEX iClient, const char *strExplanation, B
     _pNetwork->SendToClientReliable(iClient, nm);
   }
   const CTString strClient = _cmiComm.Server_GetClientName(iClient);
-  const BOOL bTell = MayTellOfClient(iClient, sso.sso_iLeaveState != 0 ? 2 : 1);
-  if (bTell) {
-    CPrintF(TranslateConst("Client '%s' ordered to disconnect: %s\n", 0), (const char *)strClient, strExplanation);
-  }
+  TellOfClient(iClient, TranslateConst("Client '%s' ordered to disconnect: %s\n", 0), (const char *)strClient, strExplanation);
   // a client ordered once may leave by itself; ordered again, it goes at the next check
   if (sso.sso_iLeaveState != 0) {
-    if (bTell) {
-      CPrintF(TranslateConst("Forcing client '%s' to disconnect\n", 0), (const char *)strClient);
-    }
+    TellOfClient(iClient, TranslateConst("Forcing client '%s' to disconnect\n", 0), (const char *)strClient);
     sso.sso_iLeaveState = 2;
   } else {
     sso.sso_iLeaveState = 1;
@@ -434,8 +439,13 @@ void CServer::HandleClientDisconected(INDEX iClient)
 void CServer::CheckClient(INDEX iClient)
 {
   CSessionSocket &sso = srv_aSockets[iClient];
-  // the transport spaces this client's packets to its own rate
-  cm_aciClients[iClient].ci_pbOutputBuffer.pb_pbsLimits.pbs_fBandwidthLimit = FLOAT(sso.sso_sspLimits.ssp_iMaxRate) * 8.0f;
+  // the transport spaces this client's packets to its own rate; the answers of a join go at a
+  // floor rate at least, so that a join announcing a slow link holds its place no longer for it
+  INDEX iRate = sso.sso_sspLimits.ssp_iMaxRate;
+  if (iClient != 0 && !sso.sso_bStreamOn && iRate < Defence_JoinAnswerFloor()) {
+    iRate = Defence_JoinAnswerFloor();
+  }
+  cm_aciClients[iClient].ci_pbOutputBuffer.pb_pbsLimits.pbs_fBandwidthLimit = FLOAT(iRate) * 8.0f;
 
   // answers the client never lets go of: what waits for it goes, so that the order can leave
   CClientInterface &ci = cm_aciClients[iClient];
@@ -462,7 +472,6 @@ void CServer::CheckClient(INDEX iClient)
   }
 
   const BOOL bAnswering = AnswerOnItsWay(*this, iClient);
-  CountOwnSteps(iClient, bAnswering);
 
   // a slot that falls silent before its game stream is on (never asking for a session, or an
   // observer that only took the reply) is not kept for ever: the connection time-out above
@@ -477,44 +486,14 @@ void CServer::CheckClient(INDEX iClient)
       sso.sso_tvQuietSince = tvNow;
     } else if ((tvNow - sso.sso_tvQuietSince).GetSeconds() > tmTimeout) {
       const CTString strClient = _cmiComm.Server_GetClientName(iClient);
-      if (MayTellOfClient(iClient, 1)) {
-        CPrintF(sso.sso_bInUse ? TranslateConst("Server: Client '%s' disconnected.\n", 0)
-                               : TranslateConst("Server: Client '%s' never connected, slot freed.\n", 0),
-                (const char *)strClient);
-      }
+      TellOfClient(iClient, sso.sso_bInUse ? TranslateConst("Server: Client '%s' disconnected.\n", 0)
+                                           : TranslateConst("Server: Client '%s' never connected, slot freed.\n", 0),
+                   (const char *)strClient);
       _cmiComm.Server_ClearClient(iClient);
       HandleClientDisconected(iClient);
       sso.Clear();
     }
   }
-}
-
-// The time a joining client takes for its own steps (making the level's default state, reading
-// the session's state, checking its files, adding its players), counted pass by pass until it
-// has added a player: not while an answer of ours is on its way (each is sent once for a level
-// it was told of) or waits for a level change, nor while its registration waits for its address.
-// Its address counts the time the join holds its place, answers on their way too, up to the
-// time-out: a join past that gives its place by its own time. A pass counts a second at most, so
-// that a pass this machine spent on something long (a level change) is not the client's.
-void CServer::CountOwnSteps(INDEX iClient, BOOL bAnswering)
-{
-  CSessionSocket &sso = srv_aSockets[iClient];
-  if (iClient == 0 || !sso.sso_bInUse || sso.sso_ctWantedPlayers <= 0 || GetPlayersCountForClient(iClient) > 0) {
-    return;
-  }
-  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-  if (sso.sso_tvStepsCounted.tv_llValue != 0 && !sso.sso_bStateAsked && !sso.sso_bPlayerWaiting) {
-    const DOUBLE dPass = (tvNow - sso.sso_tvStepsCounted).GetSeconds();
-    const FLOAT tmPass = FLOAT(Clamp(dPass, 0.0, 1.0));
-    if (!bAnswering) {
-      sso.sso_tmOwnSteps += tmPass;
-    }
-    const FLOAT tmRoom = net_tmConnectionTimeout - sso.sso_tmForAddress;
-    const FLOAT tmForAddress = tmPass < tmRoom ? tmPass : (tmRoom > 0.0f ? tmRoom : 0.0f);
-    sso.sso_tmForAddress += tmForAddress;
-    RatesOf(iClient).ar_tmJoinsWithoutPlayers += tmForAddress;
-  }
-  sso.sso_tvStepsCounted = tvNow;
 }
 
 void CServer::DropClientIfGone(INDEX iClient)
@@ -523,9 +502,8 @@ void CServer::DropClientIfGone(INDEX iClient)
   if (_cmiComm.Server_IsClientUsed(iClient) && sso.sso_iLeaveState < 2) {
     return;
   }
-  if (MayTellOfClient(iClient, 1)) {
-    CPrintF(TranslateConst("Server: Client '%s' disconnected.\n", 0), (const char *)_cmiComm.Server_GetClientName(iClient));
-  }
+  TellOfClient(iClient, TranslateConst("Server: Client '%s' disconnected.\n", 0),
+               (const char *)_cmiComm.Server_GetClientName(iClient));
   _cmiComm.Server_ClearClient(iClient);
   HandleClientDisconected(iClient);
 }

@@ -8,7 +8,9 @@
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Network/Network.h>
 #include <Engine/Network/NetworkSettings.h>
+#include <Engine/Network/Server.h>
 
 #include <cmath>
 #include <cstdarg>
@@ -450,6 +452,16 @@ void Defence_Paused(ULONG ulAddress, BOOL bPause)
 
 // ---------------------------------------------------------------- join answers
 
+FLOAT Defence_JoinSeconds(void)
+{
+  return net_tmConnectionTimeout / 2.0f;
+}
+
+INDEX Defence_JoinAnswerFloor(void)
+{
+  return ser_iMaxAllowedBPS > 0 ? ser_iMaxAllowedBPS / 2 : 0;
+}
+
 // An address's joins are answered within the server's cap for one client, ser_iMaxAllowedBPS, with
 // this many seconds of it at once: an honest join's answers go at once, and a client that joins
 // again and again waits for them as the share refills.
@@ -568,4 +580,162 @@ void Defence_Forget(void)
   FullAllowance(_alAllAnswers);
   FullAllowance(_alAllAnswerBytes);
   _llRemotePauseBegan = -1;
+}
+
+// ---------------------------------------------------------------- the server's own defences
+
+ULONG CServer::AddressOf(INDEX iClient)
+{
+  return cm_aciClients[iClient].ci_adrAddress.adr_ulAddress;
+}
+
+// Lines about a connection admitted once are of admitted connections until its slot goes to
+// another, ordered out or not: a flood of refused connections never hides them.
+void CServer::TellOfClient(INDEX iClient, const char *strFormat, ...)
+{
+  va_list arg;
+  va_start(arg, strFormat);
+  CTString strLine;
+  strLine.VPrintF(strFormat, arg);
+  va_end(arg);
+  const CSessionSocket &sso = srv_aSockets[iClient];
+  const LogKind lk = (sso.sso_bInUse || sso.sso_bWasAdmitted) ? LK_ADMITTED : LK_CONNECTION;
+  if (iClient == 0 || Defence_MayPrint(AddressOf(iClient), lk, SLONG(strlen(strLine)))) {
+    CPrintF("%s", (const char *)strLine);
+  }
+}
+
+BOOL CServer::JoinHeldItsPlace(INDEX iClient)
+{
+  const CSessionSocket &sso = srv_aSockets[iClient];
+  return sso.sso_bInUse && sso.sso_ctWantedPlayers > 0 && GetPlayersCountForClient(iClient) == 0
+      && (_pTimer->GetHighPrecisionTimer() - sso.sso_tvAdmitted).GetSeconds() > Defence_JoinSeconds();
+}
+
+// Of the clients without a player of their own and no VIP, one that is an observer, was ordered
+// out already (a client that stays all the same keeps no place), or is a join (a registration
+// waiting its turn among them) that has held its place longer than an honest join needs: the one
+// that has held its place longest. Whatever its address did before costs it nothing here.
+INDEX CServer::PlaceForAPlayer(INDEX iClient)
+{
+  INDEX iPlace = -1;
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+    const CSessionSocket &sso = srv_aSockets[i];
+    if (i == iClient || !sso.sso_bInUse || sso.sso_bVIPClient || GetPlayersCountForClient(i) > 0) {
+      continue;
+    }
+    if (sso.sso_ctWantedPlayers != 0 && sso.sso_iLeaveState == 0 && !JoinHeldItsPlace(i)) {
+      continue;
+    }
+    if (iPlace < 0 || sso.sso_tvAdmitted < srv_aSockets[iPlace].sso_tvAdmitted) {
+      iPlace = i;
+    }
+  }
+  return iPlace;
+}
+
+BOOL CServer::PlaceMayComeFree(INDEX iClient)
+{
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+    const CSessionSocket &sso = srv_aSockets[i];
+    if (i != iClient && sso.sso_bInUse && !sso.sso_bVIPClient && GetPlayersCountForClient(i) == 0) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// A request not waiting yet comes after every one that waits.
+BOOL CServer::RequestWaitsBefore(INDEX iClient)
+{
+  const CTimerValue tvSince = srv_aSockets[iClient].sso_tvWaitsSince;
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+    const CSessionSocket &sso = srv_aSockets[i];
+    if (i != iClient && sso.sso_bWaitsForPlace && (tvSince.tv_llValue == 0 || sso.sso_tvWaitsSince < tvSince)) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// A client asks for each costly answer once a join; more than this many in a second is a flood.
+static const INDEX MAX_COSTLY_REQUESTS_PER_SECOND = 4;
+// A client asks again for a gap in its game stream each time it has waited twice as long as the
+// time before, from a tenth of a second on, and the stream brings it one message a pass at most:
+// more resend requests in a second than the server's passes of a second ask for more than the
+// client could have lost.
+static const INDEX MAX_RESEND_REQUESTS_PER_SECOND = 20;
+
+BOOL CServer::MayAnswer(INDEX iClient, CostlyRequest cr)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+  if ((tvNow - sso.sso_tvRequestsSince).GetSeconds() > 1.0) {
+    sso.sso_tvRequestsSince = tvNow;
+    for (INDEX i = 0; i < CR_COUNT; i++) {
+      sso.sso_actRequests[i] = 0;
+    }
+  }
+  const INDEX ctMost = cr == CR_RESEND ? MAX_RESEND_REQUESTS_PER_SECOND : MAX_COSTLY_REQUESTS_PER_SECOND;
+  if (++sso.sso_actRequests[cr] > ctMost) {
+    // ordered once for each second of flooding: the second order drops it
+    if (sso.sso_actRequests[cr] == ctMost + 1) {
+      SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
+    }
+    return FALSE;
+  }
+  return !cm_aciClients[iClient].IsSequenceOutstanding(sso.sso_aulAnswerTail[cr]);
+}
+
+void CServer::AnswerSent(INDEX iClient, CostlyRequest cr)
+{
+  srv_aSockets[iClient].sso_aulAnswerTail[cr] = cm_aciClients[iClient].ci_ulSequence;
+}
+
+BOOL CServer::JoinAnswerWaits(INDEX iClient)
+{
+  return iClient != 0 && !Defence_MayAnswerJoin(AddressOf(iClient));
+}
+
+void CServer::JoinAnswerSent(INDEX iClient, SLONG slBytes)
+{
+  if (iClient != 0) {
+    Defence_ChargeAnswer(AddressOf(iClient), slBytes);
+  }
+}
+
+void CServer::SendDueAnswers(INDEX iClient)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  if (!sso.sso_bInUse) {
+    sso.sso_bReplyDue = sso.sso_bStateDue = sso.sso_bListDue = FALSE;
+    return;
+  }
+  if (sso.sso_bReplyDue && !JoinAnswerWaits(iClient)) {
+    SendConnectionReply(iClient);
+  }
+  if (sso.sso_bStateDue && _lphCurrent == 0 && !JoinAnswerWaits(iClient)) {
+    AnswerStateRequest(iClient);
+  }
+  if (sso.sso_bListDue && !JoinAnswerWaits(iClient)) {
+    SendFileList(iClient);
+  }
+}
+
+// A client's malformed messages are told once a second; an honest client sends none, and one
+// that sends more than this many within that second is ordered out.
+static const SQUAD MALFORMED_LINE_INTERVAL = 1000;   // milliseconds
+static const INDEX MAX_MALFORMED_PER_SECOND = 4;
+
+void CServer::TellMalformed(INDEX iClient, const char *strFault)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  INDEX ctHeldBack = 0;
+  if (MayPrintLine(sso.sso_slMalformed, MALFORMED_LINE_INTERVAL, Defence_Now(), ctHeldBack)) {
+    TellOfClient(iClient, "%s", TranslateConst(strFault, 0));
+  } else if (sso.sso_slMalformed.ctUnprinted == MAX_MALFORMED_PER_SECOND && iClient != 0) {
+    // the one told and those held back since then pass the limit: ordered once for each such
+    // second, and the second order drops it
+    SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
+  }
 }

@@ -88,6 +88,11 @@ void Defence_TakeNewPlayer(ULONG ulAddress, SLONG slPrinted);   // a player of t
 BOOL Defence_MayPause(ULONG ulAddress, BOOL bPause);           // FALSE: the request is ignored
 void Defence_Paused(ULONG ulAddress, BOOL bPause);              // the address changed the pause
 
+// Joins. A join without a player holds its place, and a request waits for one, this long at most:
+// an honest join needs a few seconds. Its answers go at least at the floor rate, in bytes a second.
+FLOAT Defence_JoinSeconds(void);
+INDEX Defence_JoinAnswerFloor(void);
+
 // The answers a join costs (the connection reply, the session's state, the file list).
 BOOL Defence_MayAnswerJoin(ULONG ulAddress);                    // FALSE: it waits until the address's share refills
 void Defence_ChargeAnswer(ULONG ulAddress, SLONG slBytes);      // bytes of such an answer just sent

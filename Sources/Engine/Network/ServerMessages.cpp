@@ -14,62 +14,17 @@
 #include <Engine/Network/Network.h>
 #include <Engine/Network/NetworkCommands.h>
 #include <Engine/Network/NetworkSettings.h>
+#include <Engine/Network/ServerDefences.h>
 
 #include <cstring>
 
 // Reliable packets of a client waiting to make a message: its messages take two at most.
 static const ULONG MAX_RELIABLE_PACKETS_WAITING = 32;
-// A client asks for each costly answer once a join; more than this many in a second is a flood.
-static const INDEX MAX_COSTLY_REQUESTS_PER_SECOND = 4;
-// A client asks again for a gap in its game stream each time it has waited twice as long as the
-// time before, from a tenth of a second on, and the stream brings it one message a pass at most:
-// more resend requests in a second than the server's passes of a second ask for more than the
-// client could have lost.
-static const INDEX MAX_RESEND_REQUESTS_PER_SECOND = 20;
-// A client's malformed messages are told once a second; an honest client sends none, and one
-// that sends more than this many within that second is ordered out.
-static const SQUAD MALFORMED_LINE_INTERVAL = 1000;   // milliseconds
-static const INDEX MAX_MALFORMED_PER_SECOND = 4;
-// A person chats a line every few seconds, a few in a row at most; a client that chats faster
-// would fill every other client's link and console. Its lines beyond that are dropped, and it
-// is told so once a second.
-static const FLOAT CHAT_LINES_PER_SECOND = 2.0f;
-static const FLOAT CHAT_LINES_IN_A_ROW = 5.0f;
+// A client that chats faster than its address may is told so once a second.
 static const SQUAD CHAT_DROPPED_INTERVAL = 1000;   // milliseconds
-// Each character change is a block of up to a packet for every client: a few in a row, then one
-// each five seconds, so that one sender's changes take a small part of what the slowest link of
-// an honest client carries. Further changes are dropped.
-static const FLOAT CHARACTER_CHANGES_PER_SECOND = 0.2f;
-static const FLOAT CHARACTER_CHANGES_IN_A_ROW = 3.0f;
-// Each change of the pause is a block for every client and a line on every console: a client
-// changes it once a second at most.
-static const DOUBLE PAUSE_CHANGE_INTERVAL = 1.0;   // seconds
 // The game's clients have no key to end a pause: a pause a remote client asked for holds the
-// others' game this long at most, and its address pauses again a minute after its last pause
-// began. Remote pauses of all addresses together begin a minute apart at least too, so that
-// remote clients stop the game for 10 s in any minute at most, however many addresses take turns.
+// others' game this long at most (ServerDefences.cpp bounds how often one begins).
 static const DOUBLE REMOTE_PAUSE_SECONDS = 10.0;
-static const DOUBLE REMOTE_PAUSE_INTERVAL = 60.0;
-// Each new player is a line on every console as it joins and another as it leaves, and a block
-// for every client: an address adds a game's four players in a row, then one each five seconds.
-// A registration beyond that waits (the client waits for its answer anyway) until it may.
-static const FLOAT NEW_PLAYERS_PER_SECOND = 0.2f;
-static const FLOAT NEW_PLAYERS_IN_A_ROW = 4.0f;
-// Lines about the connections of one address (admitted, refused, ordered out, gone): a few
-// joins' worth in a row, then two a second; and of all addresses together at most this many a
-// second. Those held back are counted and told with the next line printed.
-static const FLOAT CONNECTION_LINES_PER_SECOND = 2.0f;
-static const FLOAT CONNECTION_LINES_IN_A_ROW = 40.0f;
-static const INDEX CONNECTION_LINES_IN_ALL = 30;   // a second
-// A client checks its synchronisation once a second: the lines about one connection's checks
-// are bounded as those about an address's connections, and those of all connections together
-// at a few a second for each place.
-static const INDEX SYNC_LINES_IN_ALL = 3 * SERVER_CLIENTS;   // a second
-// The time an address's joins held places without adding a player is forgotten at a tenth of the
-// pace a connection adds it: the few seconds of a join that failed are soon gone, while an address
-// that keeps its connections joining (dropping each and opening another before its own time is
-// up) gathers time all the same.
-static const FLOAT JOIN_TIME_FORGOTTEN_PER_SECOND = 0.1f;
 
 // A character travels in a game-stream block (type, slot, character) that has to fit one
 // game-stream message of one packet, packed, whatever the compressor: a longer one would hold
@@ -101,6 +56,8 @@ static BOOL SameCharacter(const CPlayerCharacter &pc0, const CPlayerCharacter &p
 
 void CServer::HandleAll(void)
 {
+  // requests that wait for a place are served before anything that came since
+  ServeWaitingRequests();
   for (INDEX iClient = 0; iClient < SERVER_CLIENTS; iClient++) {
     HandleAllForAClient(iClient);
   }
@@ -149,38 +106,14 @@ void CServer::HandleAllForAClient(INDEX iClient)
   }
 }
 
-BOOL CServer::MayAnswer(INDEX iClient, CostlyRequest cr)
-{
-  CSessionSocket &sso = srv_aSockets[iClient];
-  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-  if ((tvNow - sso.sso_tvRequestsSince).GetSeconds() > 1.0) {
-    sso.sso_tvRequestsSince = tvNow;
-    for (INDEX i = 0; i < CR_COUNT; i++) {
-      sso.sso_actRequests[i] = 0;
-    }
-  }
-  const INDEX ctMost = cr == CR_RESEND ? MAX_RESEND_REQUESTS_PER_SECOND : MAX_COSTLY_REQUESTS_PER_SECOND;
-  if (++sso.sso_actRequests[cr] > ctMost) {
-    // ordered once for each second of flooding: the second order drops it
-    if (sso.sso_actRequests[cr] == ctMost + 1) {
-      SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
-    }
-    return FALSE;
-  }
-  return !cm_aciClients[iClient].IsSequenceOutstanding(sso.sso_aulAnswerTail[cr]);
-}
-
-void CServer::AnswerSent(INDEX iClient, CostlyRequest cr)
-{
-  srv_aSockets[iClient].sso_aulAnswerTail[cr] = cm_aciClients[iClient].ci_ulSequence;
-}
-
 void CServer::SendFileList(INDEX iClient)
 {
-  const BOOL bTell = MayTellOfClient(iClient, 2);
-  if (bTell) {
-    CPrintF(TranslateConst("Sending CRC response\n", 0));
+  CSessionSocket &sso = srv_aSockets[iClient];
+  sso.sso_bListDue = JoinAnswerWaits(iClient);
+  if (sso.sso_bListDue) {
+    return;
   }
+  TellOfClient(iClient, "%s", TranslateConst("Sending CRC response\n", 0));
   CTMemoryStream strm;
   strm << INDEX(MSG_REP_FILELIST);
   if (_pNetwork->nl_slFileListSize > 0) {
@@ -189,29 +122,10 @@ void CServer::SendFileList(INDEX iClient)
   const SLONG slSize = strm.GetStreamSize();
   _pNetwork->SendToClientReliable(iClient, strm);
   AnswerSent(iClient, CR_FILELIST);
-  srv_aSockets[iClient].sso_ulListCRC = _pNetwork->nl_ulFilesCRC;
-  if (bTell) {
-    CPrintF(TranslateConst("Server: Sent CRC challenge to '%s' (%dk)\n", 0),
-            (const char *)_cmiComm.Server_GetClientName(iClient), slSize / 1024);
-  }
-}
-
-void CServer::TellMalformed(INDEX iClient, const char *strFault)
-{
-  CSessionSocket &sso = srv_aSockets[iClient];
-  const SQUAD llNow = SQUAD(_pTimer->GetHighPrecisionTimer().GetSeconds() * 1000.0);
-  INDEX ctHeldBack = 0;
-  if (MayPrintLine(sso.sso_slMalformed, MALFORMED_LINE_INTERVAL, llNow, ctHeldBack)) {
-    // each connection has its line a second, and the lines of many connections the budgets of
-    // the lines about connections
-    if (MayTellOfClient(iClient, 1)) {
-      CPrintF("%s", TranslateConst(strFault, 0));
-    }
-  } else if (sso.sso_slMalformed.ctUnprinted == MAX_MALFORMED_PER_SECOND && iClient != 0) {
-    // the one told and those held back since then pass the limit: ordered once for each such
-    // second, and the second order drops it
-    SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
-  }
+  JoinAnswerSent(iClient, slSize);
+  sso.sso_ulListCRC = _pNetwork->nl_ulFilesCRC;
+  TellOfClient(iClient, TranslateConst("Server: Sent CRC challenge to '%s' (%dk)\n", 0),
+               (const char *)_cmiComm.Server_GetClientName(iClient), slSize / 1024);
 }
 
 // What a connection sends before it is admitted to the session: its request to connect, the
@@ -333,9 +247,8 @@ void CServer::HandleFileCRC(INDEX iClient, CNetworkMessage &nm)
     SendDisconnectMessage(iClient, TRANS("Wrong CRC check."));
     return;
   }
-  if (MayTellOfClient(iClient, 1)) {
-    CPrintF(TranslateConst("Server: Client '%s', CRC check OK\n", 0), (const char *)_cmiComm.Server_GetClientName(iClient));
-  }
+  TellOfClient(iClient, TranslateConst("Server: Client '%s', CRC check OK\n", 0),
+               (const char *)_cmiComm.Server_GetClientName(iClient));
   // the client holds the state up to that sequence; from the next pass on it gets what follows
   sso.sso_bStreamOn = TRUE;
   sso.sso_nsPending.RemoveOlderBlocksBySequence(iSequence);
@@ -358,19 +271,24 @@ void CServer::HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm)
   AddPlayer(iClient, pcCharacter);
 }
 
-// Whether a registration of another client with the same record of its address waits from
-// before that turn.
+// Whether a registration of another client of the same address waits from before that turn.
 static BOOL WaitsBefore(CServer &srv, INDEX iClient, INDEX iTurn)
 {
-  const AddressRates *par = &srv.RecordOf(cm_aciClients[iClient].ci_adrAddress.adr_ulAddress);
+  const ULONG ulAddress = srv.AddressOf(iClient);
   for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
     const CSessionSocket &sso = srv.srv_aSockets[i];
     if (i != iClient && sso.sso_bInUse && sso.sso_bPlayerWaiting && sso.sso_iWaitingTurn < iTurn
-     && &srv.RecordOf(cm_aciClients[i].ci_adrAddress.adr_ulAddress) == par) {
+     && srv.AddressOf(i) == ulAddress) {
       return TRUE;
     }
   }
   return FALSE;
+}
+
+// What the consoles print of a player joining and leaving: "NAME joined", "NAME left".
+static SLONG PrintedOfPlayer(const CPlayerCharacter &pc)
+{
+  return 2 * SLONG(strlen(pc.GetNameForConsole())) + 16;
 }
 
 // The waiting registrations of an address are served in the order they came, whichever slots
@@ -379,7 +297,7 @@ static BOOL WaitsBefore(CServer &srv, INDEX iClient, INDEX iTurn)
 void CServer::AddWaitingPlayer(INDEX iClient)
 {
   CSessionSocket &sso = srv_aSockets[iClient];
-  if (!sso.sso_bPlayerWaiting || !sso.sso_bInUse || RatesOf(iClient).ar_fNewPlayers < 1.0f
+  if (!sso.sso_bPlayerWaiting || !sso.sso_bInUse || !Defence_MayAddPlayer(AddressOf(iClient), PrintedOfPlayer(sso.sso_pcWaiting))
    || WaitsBefore(*this, iClient, sso.sso_iWaitingTurn)) {
     return;
   }
@@ -415,7 +333,7 @@ void CServer::AddPlayer(INDEX iClient, CPlayerCharacter &pcCharacter)
     return;
   }
   if (iClient != 0) {
-    AddressRates &ar = RatesOf(iClient);
+    const ULONG ulAddress = AddressOf(iClient);
     // a new registration waits behind those of its address already waiting
     INDEX iTurn = iWaitedTurn;
     if (iTurn == 0) {
@@ -427,19 +345,14 @@ void CServer::AddPlayer(INDEX iClient, CPlayerCharacter &pcCharacter)
       srv_ctWaitingTurns = bAnyWaits ? srv_ctWaitingTurns : 0;
       iTurn = srv_ctWaitingTurns + 1;
     }
-    if (ar.ar_fNewPlayers < 1.0f || WaitsBefore(*this, iClient, iTurn)) {
+    if (!Defence_MayAddPlayer(ulAddress, PrintedOfPlayer(pcCharacter)) || WaitsBefore(*this, iClient, iTurn)) {
       srv_ctWaitingTurns = iTurn > srv_ctWaitingTurns ? iTurn : srv_ctWaitingTurns;
       sso.sso_iWaitingTurn = iTurn;
       sso.sso_bPlayerWaiting = TRUE;
       sso.sso_pcWaiting = pcCharacter;
       return;
     }
-    ar.ar_fNewPlayers -= 1.0f;
-    // the join that brings the client's first player was no place held without one
-    if (GetPlayersCountForClient(iClient) == 0) {
-      const FLOAT tmLeft = ar.ar_tmJoinsWithoutPlayers - sso.sso_tmForAddress;
-      ar.ar_tmJoinsWithoutPlayers = tmLeft > 0.0f ? tmLeft : 0.0f;
-    }
+    Defence_TakeNewPlayer(ulAddress, PrintedOfPlayer(pcCharacter));
   }
 
   pplbNew->Activate(iClient);
@@ -468,25 +381,14 @@ void CServer::HandlePause(INDEX iClient, CNetworkMessage &nm)
   if (!bLocal && !ser_bClientsMayPause) {
     return;
   }
-  // a remote client pauses only while one of its players is in the game, changes the pause
-  // once a second at most, and pauses once a minute, as long as no remote client of any address
-  // paused within that minute
+  // a remote client pauses only while one of its players is in the game, and as often as its
+  // address and all remote clients together may
   const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
   if (!bLocal) {
-    AddressRates &ar = RatesOf(iClient);
-    if (GetPlayersCountForClient(iClient) == 0
-     || (ar.ar_tvPauseChanged.tv_llValue != 0 && (tvNow - ar.ar_tvPauseChanged).GetSeconds() < PAUSE_CHANGE_INTERVAL)
-     || (bWanted && ar.ar_tvPauseBegan.tv_llValue != 0
-         && (tvNow - ar.ar_tvPauseBegan).GetSeconds() < REMOTE_PAUSE_INTERVAL)
-     || (bWanted && srv_tvRemotePauseBegan.tv_llValue != 0
-         && (tvNow - srv_tvRemotePauseBegan).GetSeconds() < REMOTE_PAUSE_INTERVAL)) {
+    if (GetPlayersCountForClient(iClient) == 0 || !Defence_MayPause(AddressOf(iClient), bWanted)) {
       return;
     }
-    ar.ar_tvPauseChanged = tvNow;
-    if (bWanted) {
-      ar.ar_tvPauseBegan = tvNow;
-      srv_tvRemotePauseBegan = tvNow;
-    }
+    Defence_Paused(AddressOf(iClient), bWanted);
   }
   const CTString strWho = _cmiComm.Server_GetClientName(iClient);
   SetPause(bWanted, strWho);
@@ -516,165 +418,6 @@ void CServer::SetPause(BOOL bPaused, const CTString &strWho)
   AddBlockToAllSessions(nsb);
 }
 
-// A record as a new address finds it: all it may do at once.
-static void FreshRates(AddressRates &ar, ULONG ulAddress, const CTimerValue &tvNow)
-{
-  ar.ar_ulAddress = ulAddress;
-  ar.ar_bUsed = TRUE;
-  ar.ar_fChatLines = CHAT_LINES_IN_A_ROW;
-  ar.ar_fCharacterChanges = CHARACTER_CHANGES_IN_A_ROW;
-  ar.ar_fNewPlayers = NEW_PLAYERS_IN_A_ROW;
-  ar.ar_fConnectionLines = CONNECTION_LINES_IN_A_ROW;
-  ar.ar_fAdmittedLines = CONNECTION_LINES_IN_A_ROW;
-  ar.ar_tmJoinsWithoutPlayers = 0.0f;
-  ar.ar_tvRefilled = tvNow;
-  ar.ar_tvPauseChanged = CTimerValue(SQUAD(0));
-  ar.ar_tvPauseBegan = CTimerValue(SQUAD(0));
-}
-
-// A record with what time has given back since it was last refilled.
-static void Refill(AddressRates &ar, const CTimerValue &tvNow)
-{
-  const DOUBLE dSeconds = (tvNow - ar.ar_tvRefilled).GetSeconds();
-  auto Refilled = [dSeconds](FLOAT &f, FLOAT fPerSecond, FLOAT fInARow) {
-    f = FLOAT(Clamp(f + dSeconds * fPerSecond, 0.0, DOUBLE(fInARow)));
-  };
-  Refilled(ar.ar_fChatLines, CHAT_LINES_PER_SECOND, CHAT_LINES_IN_A_ROW);
-  Refilled(ar.ar_fCharacterChanges, CHARACTER_CHANGES_PER_SECOND, CHARACTER_CHANGES_IN_A_ROW);
-  Refilled(ar.ar_fNewPlayers, NEW_PLAYERS_PER_SECOND, NEW_PLAYERS_IN_A_ROW);
-  Refilled(ar.ar_fConnectionLines, CONNECTION_LINES_PER_SECOND, CONNECTION_LINES_IN_A_ROW);
-  Refilled(ar.ar_fAdmittedLines, CONNECTION_LINES_PER_SECOND, CONNECTION_LINES_IN_A_ROW);
-  const DOUBLE dJoinTimeLeft = ar.ar_tmJoinsWithoutPlayers - dSeconds * JOIN_TIME_FORGOTTEN_PER_SECOND;
-  ar.ar_tmJoinsWithoutPlayers = dJoinTimeLeft > 0.0 ? FLOAT(dJoinTimeLeft) : 0.0f;
-  ar.ar_tvRefilled = tvNow;
-}
-
-// Whether a record, refilled to now, holds nothing a fresh one would not: every count full, no
-// join time, and no pause of its address that still bounds the next.
-static BOOL AtRest(const AddressRates &ar, const CTimerValue &tvNow)
-{
-  auto Within = [&tvNow](const CTimerValue &tv, DOUBLE dSeconds) {
-    return tv.tv_llValue != 0 && (tvNow - tv).GetSeconds() < dSeconds;
-  };
-  return ar.ar_fChatLines >= CHAT_LINES_IN_A_ROW && ar.ar_fCharacterChanges >= CHARACTER_CHANGES_IN_A_ROW
-      && ar.ar_fNewPlayers >= NEW_PLAYERS_IN_A_ROW && ar.ar_fConnectionLines >= CONNECTION_LINES_IN_A_ROW
-      && ar.ar_fAdmittedLines >= CONNECTION_LINES_IN_A_ROW
-      && ar.ar_tmJoinsWithoutPlayers <= 0.0f && !Within(ar.ar_tvPauseChanged, PAUSE_CHANGE_INTERVAL)
-      && !Within(ar.ar_tvPauseBegan, REMOTE_PAUSE_INTERVAL);
-}
-
-AddressRates &CServer::RecordOf(ULONG ulAddress)
-{
-  for (INDEX i = 0; i < SERVER_ADDRESS_RATES; i++) {
-    if (srv_aarRates[i].ar_bUsed && srv_aarRates[i].ar_ulAddress == ulAddress) {
-      return srv_aarRates[i];
-    }
-  }
-  if (!srv_arSharedRates.ar_bUsed) {
-    FreshRates(srv_arSharedRates, 0, _pTimer->GetHighPrecisionTimer());
-  }
-  return srv_arSharedRates;
-}
-
-AddressRates &CServer::RatesOf(INDEX iClient)
-{
-  const ULONG ulAddress = cm_aciClients[iClient].ci_adrAddress.adr_ulAddress;
-  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-  AddressRates *par = &RecordOf(ulAddress);
-  if (par == &srv_arSharedRates) {
-    // a new address takes a record at rest, the one used longest ago; while none is at rest,
-    // what the addresses without one do is counted in the record they share
-    AddressRates *parRest = NULL;
-    for (INDEX i = 0; i < SERVER_ADDRESS_RATES; i++) {
-      if (srv_aarRates[i].ar_bUsed) {
-        AddressRates arNow = srv_aarRates[i];
-        Refill(arNow, tvNow);
-        if (!AtRest(arNow, tvNow)) {
-          continue;
-        }
-      }
-      if (parRest == NULL || !srv_aarRates[i].ar_bUsed
-       || (parRest->ar_bUsed && srv_aarRates[i].ar_tvRefilled < parRest->ar_tvRefilled)) {
-        parRest = &srv_aarRates[i];
-      }
-      if (!parRest->ar_bUsed) {
-        break;
-      }
-    }
-    if (parRest != NULL) {
-      par = parRest;
-      FreshRates(*par, ulAddress, tvNow);
-    }
-  }
-  Refill(*par, tvNow);
-  return *par;
-}
-
-// Whether ctLines lines fit a budget that refills over time and the budget of all senders of
-// their kind; the held-back lines are counted and told before the next line printed.
-static BOOL FitsBudgets(FLOAT &fLines, AllSendersLines &asl, INDEX ctInAll, ULONG ulAddress, INDEX ctLines,
-                        const CTimerValue &tvNow)
-{
-  if (fLines < FLOAT(ctLines)) {
-    HoldBackLines(asl, ulAddress, ctLines);
-    return FALSE;
-  }
-  fLines -= FLOAT(ctLines);
-  const SQUAD llNow = SQUAD(tvNow.GetSeconds() * 1000.0);
-  INDEX ctHeldBack = 0, ctSenders = 0;
-  BOOL bMoreSenders = FALSE;
-  if (!MayPrintAnyLine(asl, ctInAll, ulAddress, ctLines, llNow, ctHeldBack, ctSenders, bMoreSenders)) {
-    return FALSE;
-  }
-  if (ctHeldBack > 0) {
-    CPrintF(TRANS("Server: \xE2\x80\xA6 and %d more lines about connections from %s%d addresses\n"), ctHeldBack,
-            bMoreSenders ? "over " : "", ctSenders);
-  }
-  return TRUE;
-}
-
-// Short or refused connections come as fast as a sender makes them, each with its lines: the
-// log takes them within the address's budget and the budget of all addresses, and tells how
-// many it held back before its next line of them. A connection admitted to the session holds a
-// place, and the lines about it (admitted, its state and file list sent, its file check, ordered
-// out, gone) have budgets of their own, for its address and for all, which connections refused
-// or never asking never draw on: however many of those come, the log tells of the clients that join.
-BOOL CServer::MayTellOfClient(INDEX iClient, INDEX ctLines)
-{
-  if (iClient == 0) {
-    return TRUE;
-  }
-  AddressRates &ar = RatesOf(iClient);
-  // the lines held back are counted by the address itself, whose record it may share
-  const ULONG ulAddress = cm_aciClients[iClient].ci_adrAddress.adr_ulAddress;
-  if (srv_aSockets[iClient].sso_bInUse) {
-    return FitsBudgets(ar.ar_fAdmittedLines, srv_aslAdmittedLines, CONNECTION_LINES_IN_ALL, ulAddress, ctLines,
-                       ar.ar_tvRefilled);
-  }
-  return FitsBudgets(ar.ar_fConnectionLines, srv_aslConnectionLines, CONNECTION_LINES_IN_ALL, ulAddress, ctLines,
-                     ar.ar_tvRefilled);
-}
-
-// A line about one of the client's synchronisation checks fits the log's budgets: the
-// connection's own, which refills at twice the pace of its checks, and that of all connections.
-static BOOL MayTellOfSync(CServer &srv, INDEX iClient)
-{
-  if (iClient == 0) {
-    return TRUE;
-  }
-  CSessionSocket &sso = srv.srv_aSockets[iClient];
-  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-  if (sso.sso_tvSyncLines.tv_llValue == 0) {
-    sso.sso_fSyncLines = CONNECTION_LINES_IN_A_ROW;
-  } else {
-    const DOUBLE dLines = sso.sso_fSyncLines + (tvNow - sso.sso_tvSyncLines).GetSeconds() * CONNECTION_LINES_PER_SECOND;
-    sso.sso_fSyncLines = FLOAT(Clamp(dLines, 0.0, DOUBLE(CONNECTION_LINES_IN_A_ROW)));
-  }
-  sso.sso_tvSyncLines = tvNow;
-  return FitsBudgets(sso.sso_fSyncLines, srv.srv_aslSyncLines, SYNC_LINES_IN_ALL,
-                     cm_aciClients[iClient].ci_adrAddress.adr_ulAddress, 1, tvNow);
-}
-
 void CServer::HandleNewCharacter(INDEX iClient, CNetworkMessage &nm)
 {
   INDEX iPlayer = -1;
@@ -695,12 +438,10 @@ void CServer::HandleNewCharacter(INDEX iClient, CNetworkMessage &nm)
     SendDisconnectMessage(iClient, TRANS("You are banned from this server"));
     return;
   }
-  if (iClient != 0) {
-    AddressRates &ar = RatesOf(iClient);
-    if (ar.ar_fCharacterChanges < 1.0f) {
-      return;
-    }
-    ar.ar_fCharacterChanges -= 1.0f;
+  // the consoles may tell of the change with both names
+  if (iClient != 0 && !Defence_TakeCharacterChange(AddressOf(iClient), PrintedOfPlayer(plb.pbf_pcCharacter)
+                                                                       + PrintedOfPlayer(pcCharacter) + 32)) {
+    return;
   }
   CNetworkStreamBlock nsb(MSG_SEQ_NEWCHARACTER, ++srv_iSequence);
   nsb << iPlayer;
@@ -758,14 +499,14 @@ void CServer::HandleSyncCheck(INDEX iClient, CNetworkMessage &nm)
       SendDisconnectMessage(iClient, TRANS("Level change in progress. Please retry."));
     } else if (scServer.sc_ulCRC == scClient.sc_ulCRC) {
       sso.sso_ctSyncFailures = 0;
-      if (ser_bReportSyncOK && MayTellOfSync(*this, iClient)) {
-        CPrintF(TRANS("SYNCOK: Client '%s', Tick %.2f\n"), (const char *)strClient, scClient.sc_tmTick);
+      if (ser_bReportSyncOK) {
+        TellOfClient(iClient, TRANS("SYNCOK: Client '%s', Tick %.2f\n"), (const char *)strClient, scClient.sc_tmTick);
       }
     } else {
       sso.sso_ctSyncFailures++;
-      if (ser_bReportSyncBad && MayTellOfSync(*this, iClient)) {
-        CPrintF(TRANS("SYNCBAD: Client '%s', Sequence %d Tick %.2f - bad %d\n"), (const char *)strClient,
-                scClient.sc_iSequence, scClient.sc_tmTick, sso.sso_ctSyncFailures);
+      if (ser_bReportSyncBad) {
+        TellOfClient(iClient, TRANS("SYNCBAD: Client '%s', Sequence %d Tick %.2f - bad %d\n"), (const char *)strClient,
+                     scClient.sc_iSequence, scClient.sc_tmTick, sso.sso_ctSyncFailures);
       }
       if (ser_iKickOnSyncBad > 0) {
         if (sso.sso_ctSyncFailures >= ser_iKickOnSyncBad) {
@@ -777,31 +518,28 @@ void CServer::HandleSyncCheck(INDEX iClient, CNetworkMessage &nm)
     }
     RaiseNewestSync(sso, scClient.sc_tmTick);
   } else if (iFound == 1) {
-    if (ser_bReportSyncEarly && MayTellOfSync(*this, iClient)) {
-      CPrintF(TRANS("SYNCEARLY: Client '%s', Tick %.2f\n"), (const char *)strClient, scClient.sc_tmTick);
+    if (ser_bReportSyncEarly) {
+      TellOfClient(iClient, TRANS("SYNCEARLY: Client '%s', Tick %.2f\n"), (const char *)strClient, scClient.sc_tmTick);
     }
     RaiseNewestSync(sso, scClient.sc_tmTick);
-  } else if (ser_bReportSyncLate && sso.sso_tmNewestSync > 0.0f && MayTellOfSync(*this, iClient)) {
-    CPrintF(TRANS("SYNCLATE: Client '%s', Tick %.2f\n"), (const char *)strClient, scClient.sc_tmTick);
+  } else if (ser_bReportSyncLate && sso.sso_tmNewestSync > 0.0f) {
+    TellOfClient(iClient, TRANS("SYNCLATE: Client '%s', Tick %.2f\n"), (const char *)strClient, scClient.sc_tmTick);
   }
 }
 
-BOOL CServer::MayChat(INDEX iClient)
+BOOL CServer::MayChat(INDEX iClient, SLONG slPrinted)
 {
   // the serving machine's own lines are its operator's
   if (iClient == 0) {
     return TRUE;
   }
   // counted for the address: a client that joins again has no new lines
-  CSessionSocket &sso = srv_aSockets[iClient];
-  AddressRates &ar = RatesOf(iClient);
-  if (ar.ar_fChatLines >= 1.0f) {
-    ar.ar_fChatLines -= 1.0f;
+  if (Defence_TakeChatLine(AddressOf(iClient), slPrinted)) {
     return TRUE;
   }
-  const SQUAD llNow = SQUAD(ar.ar_tvRefilled.GetSeconds() * 1000.0);
+  CSessionSocket &sso = srv_aSockets[iClient];
   INDEX ctHeldBack = 0;
-  if (MayPrintLine(sso.sso_slChatDropped, CHAT_DROPPED_INTERVAL, llNow, ctHeldBack)) {
+  if (MayPrintLine(sso.sso_slChatDropped, CHAT_DROPPED_INTERVAL, Defence_Now(), ctHeldBack)) {
     CNetworkMessage nmTold(MSG_INF_CHATLINE);
     nmTold << ULONG(0) << CTString(TRANS("Server"));
     nmTold << CTString(0, TRANS("Too many chat lines: %d dropped."), ctHeldBack + 1);
@@ -816,9 +554,6 @@ void CServer::HandleChat(INDEX iClient, CNetworkMessage &nm)
   ULONG ulTo = 0;
   CTString strText;
   nm >> ulFrom >> ulTo >> strText;
-  if (!MayChat(iClient)) {
-    return;
-  }
   // a client speaks only for its own players; a line from nobody in particular goes to all
   ulFrom &= MaskOfPlayersOnClient(iClient);
   if (ulFrom == 0) {
@@ -842,6 +577,16 @@ void CServer::HandleChat(INDEX iClient, CNetworkMessage &nm)
     }
     strText.TrimRight(ctRoom);
   }
+  // the consoles print the line with its senders' names as they show them
+  SLONG slPrinted = SLONG(strlen(RemoteText(strText))) + 32;
+  for (INDEX iPlayer = 0; iPlayer < SERVER_CLIENTS; iPlayer++) {
+    if (ulFrom & (1UL << iPlayer)) {
+      slPrinted += SLONG(strlen(srv_aPlayerBuffers[iPlayer].pbf_pcCharacter.GetNameForConsole()));
+    }
+  }
+  if (!MayChat(iClient, slPrinted)) {
+    return;
+  }
   nmChat << strText;
   for (INDEX iSocket = 0; iSocket < SERVER_CLIENTS; iSocket++) {
     if (iSocket != 0 && !srv_aSockets[iSocket].sso_bInUse) {
@@ -864,36 +609,34 @@ void CServer::HandleRemoteAdmin(INDEX iClient, CNetworkMessage &nm)
     return;
   }
   const CTString strClient = _cmiComm.Server_GetClientName(iClient);
-  // a joined client guesses under the same limit as the datagrams of its address
-  const ULONG ulAddress = cm_aciClients[iClient].ci_adrAddress.adr_ulAddress;
-  if (bRemote && AdminAttemptsUsedUp(ulAddress)) {
+  if (net_strAdminPassword == "") {
+    CNetworkMessage nmReply(MSG_REP_REMOTEADMIN);
+    nmReply << CTString(TRANS("Remote administration not allowed on this server.\n"));
+    _pNetwork->SendToClientReliable(iClient, nmReply);
+    TellOfClient(iClient, TranslateConst("Server: Client '%s', Tried to use remote administration.\n", 0),
+                 (const char *)strClient);
+    return;
+  }
+  // a connected client guesses the administration password under a limit of its address, which
+  // keeps it from nothing else
+  const ULONG ulAddress = AddressOf(iClient);
+  if (bRemote && Defence_GuessesUsedUp(ulAddress, GK_ADMIN)) {
     CNetworkMessage nmReply(MSG_REP_REMOTEADMIN);
     nmReply << CTString(TRANS("Too many wrong passwords, try again in a minute."));
     _pNetwork->SendToClientReliable(iClient, nmReply);
     return;
   }
-
-  if (net_strAdminPassword == "") {
-    CNetworkMessage nmReply(MSG_REP_REMOTEADMIN);
-    nmReply << CTString(TRANS("Remote administration not allowed on this server.\n"));
-    _pNetwork->SendToClientReliable(iClient, nmReply);
-    // a line for each request would let a client fill the log: these lines share the budget of
-    // the lines about remote administration
-    if (!bRemote || MayPrintAdminLine(ulAddress)) {
-      CPrintF(TranslateConst("Server: Client '%s', Tried to use remote administration.\n", 0), (const char *)strClient);
-    }
-    return;
-  }
   if (net_strAdminPassword != strPassword) {
-    CPrintF(TranslateConst("Server: Client '%s', Wrong password for remote administration.\n", 0), (const char *)strClient);
+    TellOfClient(iClient, TranslateConst("Server: Client '%s', Wrong password for remote administration.\n", 0),
+                 (const char *)strClient);
     if (bRemote) {
-      CountWrongAdminPassword(ulAddress);
+      Defence_WrongGuess(ulAddress, GK_ADMIN);
     }
     SendDisconnectMessage(iClient, TRANS("Wrong admin password. The attempt was logged."));
     return;
   }
   if (bRemote) {
-    TellPasswordAccepted(ulAddress, strClient);
+    Defence_RightGuess(ulAddress, GK_ADMIN, strClient);
   }
 
   CPrintF(TranslateConst("Server: Client '%s', Admin cmd: %s\n", 0), (const char *)strClient, (const char *)RemoteText(strCommand));

@@ -391,8 +391,8 @@ TEST_F(ClientInterface, TheBroadcastInterfaceServesEverySender)
   EXPECT_EQ(appkt[0]->pkt_adrAddress.adr_uwPort, 4000);
   DeleteAll(appkt);
   // requests are held by sender, in the order they came: another new client's request with the
-  // same sequence is acknowledged and held too, the same sender's again is acknowledged and
-  // dropped, and one address holds four at a time, a fifth waiting unacknowledged for room
+  // same sequence is acknowledged and held too, and so is each of an address's from ports of their
+  // own, however many; the same sender's again is acknowledged and dropped
   auto Request = [&](ULONG ulAddress, UWORD uwPort) {
     CPacket *ppkt = MakePacket(0x17, 1, 0x2F2F, {0x41});
     ppkt->pkt_adrAddress = CAddress{ulAddress, uwPort, 0x2F2F};
@@ -406,17 +406,14 @@ TEST_F(ClientInterface, TheBroadcastInterfaceServesEverySender)
   };
   EXPECT_EQ(Request(0x0A000003, 4000), 1u);
   EXPECT_EQ(Request(0x0A000005, 4000), 1u);
-  for (UWORD uwPort = 4001; uwPort < 4004; uwPort++) EXPECT_EQ(Request(0x0A000005, uwPort), 1u);
-  EXPECT_EQ(Request(0x0A000005, 4004), 0u);
-  EXPECT_EQ(ciBroadcast.ci_pbReliableInputBuffer.pb_ulNumOfPackets, 5u);
-  for (const UWORD uwPort : {4000, 4000, 4001, 4002, 4003}) {
+  for (UWORD uwPort = 4001; uwPort < 4010; uwPort++) EXPECT_EQ(Request(0x0A000005, uwPort), 1u);
+  EXPECT_EQ(ciBroadcast.ci_pbReliableInputBuffer.pb_ulNumOfPackets, 11u);
+  for (const UWORD uwPort : {4000, 4000, 4001, 4002, 4003, 4004, 4005, 4006, 4007, 4008, 4009}) {
     CPacket *ppktKept = ciBroadcast.ci_pbReliableInputBuffer.GetConnectRequestPacket();
     ASSERT_NE(ppktKept, nullptr);
     EXPECT_EQ(ppktKept->pkt_adrAddress.adr_uwPort, uwPort);
     delete ppktKept;
   }
-  EXPECT_EQ(Request(0x0A000005, 4004), 1u);
-  delete ciBroadcast.ci_pbReliableInputBuffer.GetConnectRequestPacket();
 
   // any other reliable packet is acknowledged but not kept: nothing would ever take it, and
   // unreliable traffic waits while a reliable packet does

@@ -224,7 +224,7 @@ TEST_F(CommunicationInterface, AClientThatStopsAcknowledgingIsDisconnected)
   _pNetwork = new CNetworkLibrary;
   StartServer();
   ScriptedPeer peer;
-  ASSERT_NE(AdmitPeer(peer), 0);
+  ASSERT_EQ(TakeSlot(peer, AdmitPeer(peer)), 1);
   // the session's server knows the client and one player of it
   CServer &srv = *_pNetwork->nl_psrvServer;
   srv.srv_aSockets[1].Activate();

@@ -13,10 +13,11 @@ namespace {
 class Connection : public SocketTest {
 protected:
   ScriptedPeer cn_peer;
-  // admissions by the peer's address are limited: each test's requests come a second apart
   void NextSecond(void) { Advance(1.0); }
 };
 
+// A request is acknowledged and answered with an id naming the first free slot; the slot is taken
+// only when the client's first reliable packet under that id comes, its session request.
 TEST_F(Connection, TheServerAcknowledgesARequestAndAnswersWithTheSlotsId)
 {
   StartServer();
@@ -31,8 +32,15 @@ TEST_F(Connection, TheServerAcknowledgesARequestAndAnswersWithTheSlotsId)
   ASSERT_EQ(aaub.size(), 2u);
   EXPECT_EQ(aaub[0], Datagram(PKT_ACKNOWLEDGE, 0, BROADCAST_CLIENT_ID, {0, 0, 0, 0}));
   EXPECT_EQ(aaub[1], Datagram(0x27, 1, BROADCAST_CLIENT_ID, {0x31, 0x12}));  // slot 1, bits 0x123
-  EXPECT_TRUE(_cmiComm.Server_IsClientUsed(1));
+  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(1));
+  // an unreliable word under the id takes no slot
+  cn_peer.SendRaw(Datagram(0, 1, 0x1231, {4}));
+  FakeCounter() += 0x1000;
+  _cmiComm.Server_Update();
+  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(1));
+  EXPECT_EQ(TakeSlot(cn_peer, 0x1231), 1);
   EXPECT_EQ(cm_aciClients[1].ci_adrAddress.adr_uwPort, cn_peer.sp_uwPort);
+  EXPECT_EQ(cm_aciClients[1].ci_adrAddress.adr_uwID, 0x1231);
 }
 
 TEST_F(Connection, ClientIdsAreTheSlotAndTimeBitsButNeverTheBroadcastId)
@@ -44,6 +52,7 @@ TEST_F(Connection, ClientIdsAreTheSlotAndTimeBitsButNeverTheBroadcastId)
   SQUAD llSecond = 0x1000000;
   for (const Case &c : acases) {
     _cmiComm.Server_Init_t();
+    Defence_Forget();
     llSecond += 0x1000000;
     for (INDEX i = 1; i < c.iSlot; i++) {
       cm_aciClients[i].ci_bUsed = TRUE;
@@ -57,11 +66,15 @@ TEST_F(Connection, ClientIdsAreTheSlotAndTimeBitsButNeverTheBroadcastId)
     const auto aaub = WithFlags(cn_peer.Receive(), 0x27);
     ASSERT_EQ(aaub.size(), 1u) << c.iSlot;
     EXPECT_EQ(ReadLE16(aaub[0].data() + MAX_HEADER_SIZE), c.uwID) << c.iSlot << " " << c.llTimeBits;
-    EXPECT_EQ(cm_aciClients[c.iSlot].ci_adrAddress.adr_uwID, c.uwID);
+    EXPECT_EQ(TakeSlot(cn_peer, c.uwID), c.iSlot);
   }
 }
 
-TEST_F(Connection, RequestsAreAdmittedOneACallAndOnceForEachAddressAndPort)
+// Every request is answered in the pass it comes in, a hand-shake costing no slot: the same client
+// asking again within the pass is held once, another with the same sequence is held too, and both
+// are answered at once. A request that comes again later (its acknowledgement lost) gets the same
+// id again; once its client holds a slot, a request from its address and port is dropped.
+TEST_F(Connection, EveryRequestIsAnsweredAndTheSameClientGetsTheSameId)
 {
   StartServer();
   ScriptedPeer peer2;
@@ -75,21 +88,45 @@ TEST_F(Connection, RequestsAreAdmittedOneACallAndOnceForEachAddressAndPort)
   }
   cm_ciBroadcast.UpdateInputBuffersBroadcast();
   ASSERT_EQ(cm_ciBroadcast.ci_pbReliableInputBuffer.pb_ulNumOfPackets, 2u);
-
   _cmiComm.Broadcast_Update_t();
-  EXPECT_TRUE(_cmiComm.Server_IsClientUsed(1));
-  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(2));
-  _cmiComm.Broadcast_Update_t();
-  EXPECT_TRUE(_cmiComm.Server_IsClientUsed(2));
-  EXPECT_EQ(cm_aciClients[2].ci_adrAddress.adr_uwPort, peer2.sp_uwPort);
-  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(3));
   EXPECT_TRUE(cm_ciBroadcast.ci_pbReliableInputBuffer.IsEmpty());
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) EXPECT_FALSE(_cmiComm.Server_IsClientUsed(i));
+  Advance(0.01);
+  _cmiComm.Server_Update();
+  const auto aaubFirst = WithFlags(cn_peer.Receive(), 0x27);
+  const auto aaubOther = WithFlags(peer2.Receive(), 0x27);
+  ASSERT_EQ(aaubFirst.size(), 1u);
+  ASSERT_EQ(aaubOther.size(), 1u);
+  const UWORD uwFirst = ReadLE16(aaubFirst[0].data() + MAX_HEADER_SIZE);
+  EXPECT_NE(ReadLE16(aaubOther[0].data() + MAX_HEADER_SIZE) & 0x0F, uwFirst & 0x0F);
+
+  // asked again a second later: the same id, once more
+  NextSecond();
+  cn_peer.SendRaw(ConnectRequest(2));
+  _cmiComm.Server_Update();
+  Advance(0.01);
+  _cmiComm.Server_Update();
+  const auto aaubAgain = WithFlags(cn_peer.Receive(), 0x27);
+  ASSERT_EQ(aaubAgain.size(), 1u);
+  EXPECT_EQ(ReadLE16(aaubAgain[0].data() + MAX_HEADER_SIZE), uwFirst);
+  // nothing of it comes again by itself
+  for (INDEX i = 0; i < 10; i++) {
+    Advance(0.5);
+    _cmiComm.Server_Update();
+  }
+  EXPECT_TRUE(WithFlags(cn_peer.Receive(), 0x27).empty());
+  EXPECT_GT(TakeSlot(cn_peer, uwFirst), 0);
+  cn_peer.SendRaw(ConnectRequest(3));
+  _cmiComm.Server_Update();
+  Advance(0.01);
+  _cmiComm.Server_Update();
+  EXPECT_TRUE(WithFlags(cn_peer.Receive(), 0x27).empty());
 }
 
 // Every new client numbers its first request 0. A flood of requests from one address, a
 // thousand a second, from one port or from a new port each time, comes before an honest
-// client's request in every pass: the honest request is acknowledged and admitted all the same,
-// since requests are held by sender, and one address holds a few at a time.
+// client's request in every pass: the honest request is acknowledged and answered all the same,
+// since every request is answered in the pass it comes in.
 TEST_F(Connection, AFloodOfRequestsFromOneAddressKeepsNoOtherSenderOut)
 {
   StartServer();
@@ -100,8 +137,8 @@ TEST_F(Connection, AFloodOfRequestsFromOneAddressKeepsNoOtherSenderOut)
     ScriptedPeer peerFlood(ulFlood++);
     peerHonest.sp_uwTo = peerFlood.sp_uwTo = UWORD(net_iPort);
     BOOL bAcknowledged = FALSE;
-    BOOL bAdmitted = FALSE;
-    for (INDEX iPass = 0; iPass < 40 && !bAdmitted; iPass++) {
+    BOOL bAnswered = FALSE;
+    for (INDEX iPass = 0; iPass < 40 && !bAnswered; iPass++) {
       for (INDEX i = 0; i < 50; i++) {
         if (bNewPorts) {
           ScriptedPeer peer(ulFlood - 1);
@@ -119,44 +156,13 @@ TEST_F(Connection, AFloodOfRequestsFromOneAddressKeepsNoOtherSenderOut)
       Advance(0.05);
       for (const auto &aub : peerHonest.Receive()) {
         bAcknowledged |= aub[0] == PKT_ACKNOWLEDGE;
-        bAdmitted |= aub[0] == 0x27;
+        bAnswered |= aub[0] == 0x27;
       }
     }
     EXPECT_TRUE(bAcknowledged);
-    EXPECT_TRUE(bAdmitted);
+    EXPECT_TRUE(bAnswered);
     NextSecond();
   }
-}
-
-TEST_F(Connection, AFullServerSaysSoOnceASecondAndGoesOn)
-{
-  StartServer();
-  std::vector<ScriptedPeer *> apeers;
-  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-    apeers.push_back(new ScriptedPeer);
-    const UWORD uwID = AdmitPeer(*apeers.back());
-    EXPECT_NE(uwID, 0);
-    // each client joins (the server tells the transport): every slot holds a connection
-    apeers.back()->SendRaw(Datagram(0, 1, uwID, {4}));
-    _cmiComm.Server_ClientJoined(i);
-    NextSecond();
-  }
-  EXPECT_TRUE(_cmiComm.Server_IsClientUsed(15));
-  cn_peer.sp_uwTo = UWORD(net_iPort);
-  cn_peer.SendRaw(ConnectRequest());
-  EXPECT_TRUE(_cmiComm.Server_Update());
-  cn_peer.SendRaw(ConnectRequest(1));
-  Advance(0.1);
-  EXPECT_TRUE(_cmiComm.Server_Update());
-  EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 1);
-  NextSecond();
-  cn_peer.SendRaw(ConnectRequest(2));
-  _cmiComm.Server_Update();
-  EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 2);
-  Advance(0.1);
-  _cmiComm.Server_Update();
-  EXPECT_TRUE(WithFlags(cn_peer.Receive(), 0x27).empty());
-  for (ScriptedPeer *ppeer : apeers) delete ppeer;
 }
 
 // The order to disconnect as a refused connection gets it, for a reason: the type 3 and the
@@ -168,11 +174,47 @@ std::vector<UBYTE> Refusal(const std::string &strReason)
   return aub;
 }
 
-// Every slot used, some by clients that never joined the session (they spoke under their id all
-// the same): each new request takes the slot of the one admitted longest ago that did not join,
-// whose id is nobody's then. With every slot's client joined, a request is answered with the
-// order to disconnect for "Server full!". (The server tells the transport of a join.)
-TEST_F(Connection, UnjoinedHandShakesGiveWayAndAFullServerAnswersSo)
+// Every slot held by a client that joined the session (the server tells the transport of a
+// join): a hand-shake is still answered, and its session request is answered, once for each time
+// it comes, with the order to disconnect for "Server full!" under its id; the log says so once a
+// second at most, and the server goes on.
+TEST_F(Connection, AFullServerSaysSoOnceASecondAndGoesOn)
+{
+  StartServer();
+  std::vector<ScriptedPeer *> apeers;
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+    apeers.push_back(new ScriptedPeer);
+    const UWORD uwID = AdmitPeer(*apeers.back());
+    EXPECT_EQ(TakeSlot(*apeers.back(), uwID), i);
+    _cmiComm.Server_ClientJoined(i);
+  }
+  cn_peer.sp_uwTo = UWORD(net_iPort);
+  const UWORD uwID = AdmitPeer(cn_peer);
+  ASSERT_NE(uwID, 0);
+  for (INDEX i = 0; i < 3; i++) {
+    cn_peer.SendRaw(Datagram(0x07, ULONG(1 + i), uwID, {4}));
+    EXPECT_TRUE(_cmiComm.Server_Update());
+    Advance(0.1);
+    EXPECT_TRUE(_cmiComm.Server_Update());
+  }
+  EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 1);
+  const auto aaubFull = WithFlags(cn_peer.Receive(), 0x07);
+  ASSERT_EQ(aaubFull.size(), 3u);
+  EXPECT_EQ(ReadLE16(aaubFull[0].data() + 5), uwID);
+  EXPECT_EQ(std::vector<UBYTE>(aaubFull[0].begin() + MAX_HEADER_SIZE, aaubFull[0].end()), Refusal("Server full!"));
+  NextSecond();
+  cn_peer.SendRaw(Datagram(0x07, 4, uwID, {4}));
+  _cmiComm.Server_Update();
+  EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 2);
+  for (ScriptedPeer *ppeer : apeers) delete ppeer;
+}
+
+// Every slot used, some by clients whose first packet the server could not admit or refuse (here
+// no server reads them at all): a session request takes the slot of the one that took its slot
+// longest ago, once that was two seconds ago, and its client is told "Server full!" under its id,
+// which is nobody's then. Before that, and with every slot's client joined, a request is answered
+// "Server full!".
+TEST_F(Connection, SlotsOfClientsThatSaidNothingUsefulGiveWayAfterTwoSeconds)
 {
   StartServer();
   net_bReportMiscErrors = 1;
@@ -181,160 +223,48 @@ TEST_F(Connection, UnjoinedHandShakesGiveWayAndAFullServerAnswersSo)
   for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
     apeers.push_back(new ScriptedPeer);
     auwIDs.push_back(AdmitPeer(*apeers.back()));
-    EXPECT_NE(auwIDs.back(), 0);
-    apeers.back()->SendRaw(Datagram(0, 1, auwIDs.back(), {4}));
-    _cmiComm.Server_Update();
+    ASSERT_EQ(TakeSlot(*apeers.back(), auwIDs.back()), i);
     // all but the clients of slots 3 and 5 join
     if (i != 3 && i != 5) {
       _cmiComm.Server_ClientJoined(i);
     }
-    NextSecond();
+    Advance(0.1);
   }
-  _cmiComm.Server_Update();
+  ScriptedPeer peerSoon;
+  ASSERT_EQ(TakeSlot(peerSoon, AdmitPeer(peerSoon)), -1);
+  EXPECT_EQ(CountPrinted("all slots used"), 1);
+  NextSecond();
+  NextSecond();
   for (const INDEX iSlot : {3, 5}) {
     SCOPED_TRACE(iSlot);
     ScriptedPeer *ppeer = new ScriptedPeer;
     apeers.push_back(ppeer);
     const UWORD uwID = AdmitPeer(*ppeer);
     ASSERT_NE(uwID, 0);
-    EXPECT_EQ(uwID & 0x0F, iSlot);
-    EXPECT_EQ(cm_aciClients[iSlot].ci_adrAddress.adr_uwPort, ppeer->sp_uwPort);
+    EXPECT_EQ(TakeSlot(*ppeer, uwID), iSlot);
+    Advance(0.01);
+    _cmiComm.Server_Update();
+    const auto aaubTold = WithFlags(apeers[iSlot - 1]->Receive(), 0x07);
+    ASSERT_EQ(aaubTold.size(), 1u);
+    EXPECT_EQ(ReadLE16(aaubTold[0].data() + 5), auwIDs[iSlot - 1]);
+    EXPECT_EQ(std::vector<UBYTE>(aaubTold[0].begin() + MAX_HEADER_SIZE, aaubTold[0].end()), Refusal("Server full!"));
     // the slot's first client speaks again, under an id that is no longer its own
     apeers[iSlot - 1]->SendRaw(Datagram(0, 2, auwIDs[iSlot - 1], {4}));
     Advance(0.01);
     _cmiComm.Server_Update();
     EXPECT_EQ(CountPrinted("WARNING: Invalid message from: 127.0.0.1\n"), iSlot == 3 ? 1 : 2);
     _cmiComm.Server_ClientJoined(iSlot);
-    NextSecond();
   }
-  EXPECT_EQ(CountPrinted("all slots used"), 0);
-
-  cn_peer.sp_uwTo = UWORD(net_iPort);
-  cn_peer.SendRaw(ConnectRequest());
-  _cmiComm.Server_Update();
-  Advance(0.01);
-  _cmiComm.Server_Update();
-  EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 1);
-  const auto aaub = cn_peer.Receive();
-  EXPECT_TRUE(WithFlags(aaub, 0x27).empty());
-  const auto aaubRefusal = WithFlags(aaub, 0x07);
-  ASSERT_EQ(aaubRefusal.size(), 1u);
-  EXPECT_EQ(ReadLE16(aaubRefusal[0].data() + 5), BROADCAST_CLIENT_ID);
-  EXPECT_EQ(std::vector<UBYTE>(aaubRefusal[0].begin() + MAX_HEADER_SIZE, aaubRefusal[0].end()), Refusal("Server full!"));
-  // resent until the requester acknowledges it
-  for (const DOUBLE dSeconds : {0.6, 0.01}) {
-    Advance(dSeconds);
-    _cmiComm.Server_Update();
-  }
-  EXPECT_EQ(WithFlags(cn_peer.Receive(), 0x07).size(), 1u);
-  cn_peer.SendRaw(Datagram(PKT_ACKNOWLEDGE, 0, BROADCAST_CLIENT_ID,
-                           std::vector<UBYTE>(aaubRefusal[0].begin() + 1, aaubRefusal[0].begin() + 5)));
-  for (const DOUBLE dSeconds : {0.01, 2.0, 0.01}) {
-    Advance(dSeconds);
-    _cmiComm.Server_Update();
-  }
-  EXPECT_TRUE(WithFlags(cn_peer.Receive(), 0x07).empty());
+  ScriptedPeer peerLate;
+  EXPECT_EQ(TakeSlot(peerLate, AdmitPeer(peerLate)), -1);
+  EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 2);
   for (ScriptedPeer *ppeer : apeers) delete ppeer;
-}
-
-TEST_F(Connection, OneAddressIsAdmittedSixteenTimesASecondAtMost)
-{
-  StartServer();
-  std::vector<ScriptedPeer *> apeers;
-  INDEX ctAnswered = 0;
-  for (INDEX i = 0; i < MAX_ADMISSIONS_PER_SECOND + 1; i++) {
-    apeers.push_back(new ScriptedPeer);
-    ctAnswered += AdmitPeer(*apeers.back()) != 0;
-    _cmiComm.Server_ClearClient(1);          // room for the next, as time-outs would make it
-    Advance(0.01);
-  }
-  EXPECT_EQ(ctAnswered, MAX_ADMISSIONS_PER_SECOND);
-  // the window is a whole second from the oldest admission: at 0.77 s the address still waits
-  Advance(0.6);
-  apeers.push_back(new ScriptedPeer);
-  EXPECT_EQ(AdmitPeer(*apeers.back()), 0);
-  _cmiComm.Server_ClearClient(1);
-  // a second later the address is welcome again
-  NextSecond();
-  apeers.push_back(new ScriptedPeer);
-  EXPECT_NE(AdmitPeer(*apeers.back()), 0);
-  for (ScriptedPeer *ppeer : apeers) delete ppeer;
-}
-
-// A response lost on the way is resent until the client acknowledges it: the request was
-// acknowledged, so the client asks no more and would wait for nothing. Only the requester's own
-// acknowledgement ends it; one never acknowledged is given up alone; a new admission of the
-// same address supersedes the old response.
-TEST_F(Connection, ALostAnswerIsResentUntilItsClientAcknowledgesIt)
-{
-  StartServer();
-  net_iMaxSendRetries = 2;
-  ScriptedPeer stranger, silent;
-  cn_peer.sp_uwTo = stranger.sp_uwTo = silent.sp_uwTo = UWORD(net_iPort);
-  silent.SendRaw(ConnectRequest());
-  _cmiComm.Server_Update();
-  Advance(0.001);
-  _cmiComm.Server_Update();
-  ASSERT_EQ(WithFlags(silent.Receive(), 0x27).size(), 1u);
-  NextSecond();
-  cn_peer.SendRaw(ConnectRequest());
-  _cmiComm.Server_Update();
-  Advance(0.001);
-  _cmiComm.Server_Update();
-  const auto aaubFirst = WithFlags(cn_peer.Receive(), 0x27);
-  ASSERT_EQ(aaubFirst.size(), 1u);
-  const std::vector<UBYTE> aubSequence(aaubFirst[0].begin() + 1, aaubFirst[0].begin() + 5);
-
-  // lost: it comes again after the retry wait, the same datagram; a stranger's acknowledgement
-  // of its sequence changes nothing
-  stranger.SendRaw(Datagram(PKT_ACKNOWLEDGE, 0, BROADCAST_CLIENT_ID, aubSequence));
-  Advance(0.6);
-  _cmiComm.Server_Update();
-  Advance(0.001);
-  _cmiComm.Server_Update();
-  EXPECT_EQ(WithFlags(cn_peer.Receive(), 0x27), aaubFirst);
-  // acknowledged by its client: never again, while the silent peer's goes on to its limit
-  cn_peer.SendRaw(Datagram(PKT_ACKNOWLEDGE, 0, BROADCAST_CLIENT_ID, aubSequence));
-  for (INDEX i = 0; i < 20; i++) {
-    Advance(0.5);
-    _cmiComm.Server_Update();
-  }
-  EXPECT_TRUE(WithFlags(cn_peer.Receive(), 0x27).empty());
-  EXPECT_EQ(WithFlags(silent.Receive(), 0x27).size(), 2u);
-  EXPECT_TRUE(cm_ciBroadcast.ci_pbWaitAckBuffer.IsEmpty());
-
-  // the broadcast interface goes on for the next requester
-  ScriptedPeer peer3;
-  EXPECT_NE(AdmitPeer(peer3), 0);
-  // an address admitted again while its old response still waits: only the new id goes out
-  ScriptedPeer late;
-  late.sp_uwTo = UWORD(net_iPort);
-  for (INDEX iAdmission = 0; iAdmission < 2; iAdmission++) {
-    NextSecond();
-    late.SendRaw(ConnectRequest());
-    _cmiComm.Server_Update();
-    Advance(0.001);
-    _cmiComm.Server_Update();
-    if (iAdmission == 0) {
-      _cmiComm.Server_ClearClient(4);
-    }
-  }
-  Advance(0.6);
-  _cmiComm.Server_Update();
-  Advance(0.001);
-  _cmiComm.Server_Update();
-  const auto aaubLate = WithFlags(late.Receive(), 0x27);
-  ASSERT_EQ(aaubLate.size(), 3u);
-  const UWORD uwNewID = cm_aciClients[4].ci_adrAddress.adr_uwID;
-  EXPECT_NE(ReadLE16(aaubLate[0].data() + MAX_HEADER_SIZE), uwNewID);
-  EXPECT_EQ(ReadLE16(aaubLate[1].data() + MAX_HEADER_SIZE), uwNewID);
-  EXPECT_EQ(ReadLE16(aaubLate[2].data() + MAX_HEADER_SIZE), uwNewID);
 }
 
 TEST_F(Connection, AClientIsNamedOncePerAdmission)
 {
   StartServer();
-  ASSERT_NE(AdmitPeer(cn_peer), 0);
+  ASSERT_EQ(TakeSlot(cn_peer, AdmitPeer(cn_peer)), 1);
   EXPECT_EQ(std::string(_cmiComm.Server_GetClientName(1).str_String), "127.0.0.1");
   // the name it was given stays for as long as it holds the slot
   net_bLookupHostNames = 1;
@@ -342,11 +272,12 @@ TEST_F(Connection, AClientIsNamedOncePerAdmission)
   _cmiComm.Server_ClearClient(1);
   NextSecond();
   ScriptedPeer peer2;
-  ASSERT_NE(AdmitPeer(peer2), 0);
-  EXPECT_EQ(std::string(cm_aciClients[1].ci_strAddress.str_String), "");
-  const CTString strName = _cmiComm.Server_GetClientName(1);
+  const INDEX iSlot = TakeSlot(peer2, AdmitPeer(peer2));
+  ASSERT_GT(iSlot, 0);
+  EXPECT_EQ(std::string(cm_aciClients[iSlot].ci_strAddress.str_String), "");
+  const CTString strName = _cmiComm.Server_GetClientName(iSlot);
   EXPECT_NE(std::string(strName.str_String), "");
-  EXPECT_EQ(std::string(cm_aciClients[1].ci_strAddress.str_String), strName.str_String);
+  EXPECT_EQ(std::string(cm_aciClients[iSlot].ci_strAddress.str_String), strName.str_String);
 }
 
 // _cmiComm as a client of the scripted peer: the peer answers as a server would, from its sleeps.

@@ -13,6 +13,7 @@
 #include <Engine/Base/Statistics_internal.h>
 #include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/Network.h>
+#include <Engine/Network/ServerDefences.h>
 #include <Engine/Network/NetworkStream.h>
 #include <Engine/Network/SessionState.h>
 #include <Engine/Physics/Movable.h>
@@ -106,7 +107,7 @@ protected:
     _lphCurrent = 0;
     _bPlayDemoActive = FALSE;
     _bPredictionActive = FALSE;
-    ForgetWrongAdminAttempts();
+    Defence_Forget();
     cm_bNetworkInitialized = FALSE;
     // the client side stays in memory, as it does beside a server in the same process
     _cmiComm.cci_bServer = TRUE;
@@ -920,7 +921,7 @@ TEST_F(RemoteConsole, AWrongPasswordRunsAndAnswersNothingAndIsNeverShown)
   };
   for (const auto &c : aCases) {
     SCOPED_TRACE(c.strRequest);
-    ForgetWrongAdminAttempts();
+    Defence_Forget();
     CaptureConsole();
     net_strAdminPassword = c.strPassword;
     Request(c.strRequest);
@@ -987,13 +988,11 @@ TEST_F(RemoteConsole, AnAddressIsIgnoredForAMinuteAfterFiveWrongPasswords)
   EXPECT_EQ(Replies(), (std::vector<std::string>{"log 9 0 >Echo(\"Y\")\n", "log 9 1 Y\n"}));
 }
 
-// Each address is ignored after its five wrong guesses. The counts follow 64 addresses and none
-// is forgotten before its minute is over: the 236 addresses beyond share one count, so that after
-// five guesses of theirs every further one, of theirs or of any new address, is ignored, and 300
-// addresses do not give the first one a fresh count either. The lines share a budget of ten a
-// second, and those held back are told with the next line: all but the first address's six lines
-// and the second's first four, from the second address to the first of those that share a count,
-// which used it up.
+// Wrong "rcmd" passwords are counted for each address in a table of thousands: after its five
+// guesses every further one of that address is ignored, right or not, while an address that never
+// guessed is heard, however many addresses guessed before it. The lines about them take their
+// bytes from the budgets of the lines about remote administration, 1 kB of an address and 8 kB of
+// all in a row, then 32 and 1024 bytes a second, and those held back are told with the next line.
 TEST_F(RemoteConsole, WrongPasswordsFromManyAddressesAreLoggedWithinABudget)
 {
   CaptureConsole();
@@ -1003,22 +1002,33 @@ TEST_F(RemoteConsole, WrongPasswordsFromManyAddressesAreLoggedWithinABudget)
     }
   }
   Frame();
-  EXPECT_EQ(CountPrinted("Wrong password"), 9);
-  EXPECT_EQ(CountPrinted("too many wrong passwords"), 1);
+  const size_t ctBytes = strlen(con_strCapture.str_String);
+  EXPECT_GT(ctBytes, 8192u - 200u);
+  EXPECT_LE(ctBytes, 8192u);
+  EXPECT_GE(CountPrinted("too many wrong passwords"), 1);
   Frame(1.0);
-  for (const ULONG ulFrom : {ULONG(0x0A000000), ULONG(0x0B000001)}) {
-    Request("rcmd 7 \"Secret\"Echo(\"X\")", MSG_INF_CONSOLELOG, ulFrom);
-    Frame();
-    EXPECT_TRUE(Replies(ulFrom).empty()) << ulFrom;
-  }
-  EXPECT_EQ(CountPrinted("Admin cmd"), 0);
-  Frame(60.0);
-  Request("rcmd 7 \"Guess\"Echo(\"X\")", MSG_INF_CONSOLELOG, 0x0B000001);
+  Request("rcmd 7 \"Secret\"Echo(\"X\")", MSG_INF_CONSOLELOG, 0x0A000000);
   Frame();
-  EXPECT_EQ(CountPrinted("Server: \xE2\x80\xA6 and 380 more lines about remote administration from 64 addresses\n"
-                         "Server: Client '11.0.0.1', Wrong password for remote administration.\n"), 1)
-    << con_strCapture.str_String;
-  ForgetWrongAdminAttempts();
+  EXPECT_TRUE(Replies(0x0A000000).empty());
+  EXPECT_EQ(CountPrinted("Admin cmd"), 0);
+  Request("rcmd 7 \"Secret\"Echo(\"X\")", MSG_INF_CONSOLELOG, 0x0B000001);
+  Frame();
+  EXPECT_EQ(Replies(0x0B000001), std::vector<std::string>({"log 7 0 >Echo(\"X\")\n", "log 7 1 X\n"}));
+  EXPECT_EQ(CountPrinted("Admin cmd"), 1);
+  Frame(60.0);
+  Request("rcmd 7 \"Guess\"Echo(\"X\")", MSG_INF_CONSOLELOG, 0x0B000002);
+  Frame();
+  const std::string strLog = con_strCapture.str_String;
+  const std::string strTold = "Server: \xE2\x80\xA6 and ";
+  const size_t iTold = strLog.rfind(strTold);
+  ASSERT_NE(iTold, std::string::npos);
+  int ctHeldBack = 0, ctAddresses = 0;
+  ASSERT_EQ(sscanf(strLog.c_str() + iTold + strTold.size(), "%d more lines about remote administration from %d addresses",
+                   &ctHeldBack, &ctAddresses), 2) << strLog.substr(iTold);
+  EXPECT_GT(ctHeldBack, 1500);
+  EXPECT_GT(ctAddresses, 250);
+  EXPECT_NE(strLog.find("Server: Client '11.0.0.2', Wrong password for remote administration.\n", iTold), std::string::npos);
+  Defence_Forget();
 }
 
 TEST_F(RemoteConsole, GameInactiveEmptiesTheBroadcastQueue)

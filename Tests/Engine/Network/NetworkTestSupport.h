@@ -74,6 +74,7 @@ inline SLONG Offset(const CNetworkMessage &nm)
 #include <Engine/Base/Timer.h>
 #include <Engine/Network/ClientInterface.h>
 #include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Network/ServerDefences.h>
 #include <Engine/Network/Network.h>
 
 #include <arpa/inet.h>
@@ -292,6 +293,20 @@ inline UWORD AdmitPeer(ScriptedPeer &peer)
   return uwID;
 }
 
+// The slot a peer's first reliable packet under its id takes, the session request a client
+// sends: its index, or -1 when it got none.
+inline INDEX TakeSlot(ScriptedPeer &peer, UWORD uwID)
+{
+  peer.SendRaw(Datagram(0x07, 1, uwID, {4}));
+  FakeCounter() += 1000;
+  _cmiComm.Server_Update();
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+    const CAddress &adr = cm_aciClients[i].ci_adrAddress;
+    if (cm_aciClients[i].ci_bUsed && adr.adr_uwID == uwID && adr.adr_uwPort == peer.sp_uwPort) return i;
+  }
+  return -1;
+}
+
 // The transport back to where a fresh process has it: no socket, no server, no client.
 inline void ResetTransport(void)
 {
@@ -339,6 +354,7 @@ protected:
   void StartServer(void) {
     net_iPort = FreeServerPort();
     _cmiComm.PrepareForUse_t(TRUE, FALSE);
+    Defence_Forget();
     _cmiComm.Server_Init_t();
   }
 };

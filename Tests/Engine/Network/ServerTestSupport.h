@@ -14,6 +14,7 @@
 #include <Engine/Network/Network.h>
 #include <Engine/Network/NetworkSettings.h>
 #include <Engine/Network/Server.h>
+#include <Engine/Network/ServerDefences.h>
 #include <Engine/Network/SessionState.h>
 
 #include <memory>
@@ -69,7 +70,8 @@ public:
 
   // From a loopback address of its own.
   explicit ScriptedClient(ULONG ulHost = nettest::LOOPBACK) : sc_peer(ulHost) {}
-  // Admitted by the hand-shake of the transport; the low nibble of its id is its slot.
+  // Through the hand-shake of the transport; the low nibble of its id names the slot it was
+  // offered, which it takes with its first reliable message when that slot is free then.
   void Admit(void) {
     const UWORD uwID = nettest::AdmitPeer(sc_peer);
     sc_iSlot = uwID & 0x0F;
@@ -78,8 +80,19 @@ public:
     sc_peer.sp_ci.Send(nm.nm_pBuffer, nm.nm_slUsed, bReliable);
     sc_peer.Pump(sc_bAcknowledges);
   }
+  // The slot the server filed it under, once it has one.
+  void FindSlot(void) {
+    for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+      const CAddress &adr = cm_aciClients[i].ci_adrAddress;
+      if (cm_aciClients[i].ci_bUsed && adr.adr_uwID == sc_peer.sp_ci.ci_adrAddress.adr_uwID
+       && adr.adr_uwPort == sc_peer.sp_uwPort) {
+        sc_iSlot = i;
+      }
+    }
+  }
   // One pass of its transport: what arrived is kept, in order.
   void Pump(void) {
+    FindSlot();
     sc_peer.Pump(sc_bAcknowledges);
     std::vector<UBYTE> aub(200000);
     SLONG slSize = SLONG(aub.size());
@@ -150,7 +163,7 @@ protected:
     st_psrv = _pNetwork->nl_psrvServer;
     ResetSettings();
     // wrong passwords counted by an earlier server of the process count for nobody here
-    ForgetWrongAdminAttempts();
+    Defence_Forget();
     net_iPort = nettest::FreeServerPort();
     _cmiComm.PrepareForUse_t(TRUE, FALSE);
     BeforeStart();
@@ -270,6 +283,13 @@ protected:
     CNetworkStreamBlock *pnsb = NULL;
     st_psrv->srv_aSockets[0].sso_nsPending.GetBlockBySequence(st_psrv->srv_iSequence, pnsb);
     return pnsb;
+  }
+  // A client that asked to connect with the offer, after one exchange, answered or not.
+  ScriptedClient &Asking(const ConnectOffer &o = ConnectOffer(), ULONG ulHost = nettest::LOOPBACK) {
+    ScriptedClient &sc = NewClient(ulHost);
+    sc.Send(ConnectRequest(o));
+    Pass();
+    return sc;
   }
   // A client that asked to connect with the offer, once answered.
   ScriptedClient &Connected(const ConnectOffer &o = ConnectOffer(), ULONG ulHost = nettest::LOOPBACK) {

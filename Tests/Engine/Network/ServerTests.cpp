@@ -49,6 +49,13 @@ SLONG ForEachStreamBlock(const Bytes &aubMessage, const std::function<void(CNetw
   return slPacked;
 }
 
+// Whether a client's request was admitted: it has the reply to it.
+bool Admitted(const ScriptedClient &sc)
+{
+  CTMemoryStream strm;
+  return sc.LastStream(MSG_REP_CONNECTREMOTESESSIONSTATE, strm) != FALSE;
+}
+
 }  // namespace
 
 class ServerAdmission : public ServerTest {};
@@ -133,6 +140,7 @@ TEST_F(ServerAdmission, SecondRemoteClientBeyondTheLimitIsRefused)
 {
   net_iMaxClients = 2;
   ScriptedClient &sc1 = Connected();
+  ASSERT_GE(Register(sc1, Character("One", 1)), 0);
   ScriptedClient &sc2 = Connected();
   EXPECT_EQ(sc1.Disconnection(), "");
   EXPECT_EQ(sc2.Disconnection(), "Server full!");
@@ -140,16 +148,15 @@ TEST_F(ServerAdmission, SecondRemoteClientBeyondTheLimitIsRefused)
 }
 
 // Connections without a player: the server holds net_iMaxObservers of them (one that announces
-// fewer than no players is one too, and goes through the observers' checks), one address holds
-// one, none takes the last place while a player could still join, and a VIP observer goes past
-// all of that. A player that finds every place held takes the place of the observer heard from
-// longest ago, never a VIP's: that one is told the server is full, and its slot goes once it has
-// that. So observers from any number of addresses never keep a player out.
+// fewer than no players is one too), however many come from one address, and a VIP observer goes
+// past that. A player that finds every place held takes the place of the observer admitted
+// longest ago at once, never a VIP's: that one is told the server is full, and its slot goes once
+// it has that. So observers from any number of addresses never keep a player out.
 TEST_F(ServerAdmission, ObserversAreBoundedAndKeepNoPlayerOut)
 {
   // four remote places, as on the host's dedicated server
   net_iMaxClients = 5;
-  net_iMaxObservers = 4;
+  net_iMaxObservers = 3;
   // the serving machine's own session, connected, is no observer
   st_psrv->srv_aSockets[0].sso_ctWantedPlayers = -1;
   ConnectOffer oObserver;
@@ -165,164 +172,228 @@ TEST_F(ServerAdmission, ObserversAreBoundedAndKeepNoPlayerOut)
     const char *strRefusal;
   } aSteps[] = {
     {&oObserver, 0x7F000002, ""},
-    {&oObserver, 0x7F000002, "Too many observers!"},   // one an address
-    {&oNegative, 0x7F000002, "Too many observers!"},
+    {&oNegative, 0x7F000002, ""},
     {&oObserver, 0x7F000003, ""},
-    {&oObserver, 0x7F000004, ""},
-    {&oObserver, 0x7F000005, "Server full!"},          // the last place is a player's
-    {&oVIP, 0x7F000002, ""},                           // a VIP takes it all the same
-    {&oObserver, 0x7F000006, "Server full!"},
+    {&oObserver, 0x7F000004, "Too many observers!"},
+    {&oVIP, 0x7F000002, ""},                           // a VIP comes all the same
+    {&oObserver, 0x7F000005, "Server full!"},
   };
-  std::map<ULONG, ScriptedClient *> mapObservers;
+  std::vector<ScriptedClient *> apscObservers;
   for (const auto &s : aSteps) {
     SCOPED_TRACE(&s - aSteps);
     net_strVIPPassword = s.po == &oVIP ? "vip" : "";
     ScriptedClient &sc = Connected(*s.po, s.ulHost);
     EXPECT_EQ(sc.Disconnection(), s.strRefusal);
     if (std::string(s.strRefusal) == "") {
-      mapObservers[s.po == &oVIP ? 0 : s.ulHost] = &sc;
+      apscObservers.push_back(&sc);
     }
   }
   EXPECT_EQ(st_psrv->GetObserversCount(), 4);
   EXPECT_EQ(SocketsInUse(*st_psrv), 4);
 
-  // 127.0.0.3 has said nothing since it came, 127.0.0.2 speaks before 127.0.0.4, the VIP last:
-  // players take their places in that order, and the VIP's place is its own
-  for (const ULONG ulHost : {0x7F000002, 0x7F000004, 0}) {
-    mapObservers[ulHost]->Send(CNetworkMessage(MSG_INF_HEARTBEAT), FALSE);
-    Pass();
+  // players take their places in the order the observers came, whatever they said since; the
+  // VIP's place is its own
+  for (ScriptedClient *psc : apscObservers) {
+    psc->Send(CNetworkMessage(MSG_INF_HEARTBEAT), FALSE);
   }
-  for (const ULONG ulHost : {0x7F000003, 0x7F000002, 0x7F000004, 0}) {
-    SCOPED_TRACE(ulHost);
+  Pass();
+  for (size_t i = 0; i < apscObservers.size(); i++) {
+    SCOPED_TRACE(i);
     ScriptedClient &scPlayer = Connected(oPlayer, 0x7F000001);
     Passes(2);
-    if (ulHost == 0) {
-      EXPECT_EQ(scPlayer.Disconnection(), "Server full!");
+    if (i == 3) {
+      // the places are the VIP's and those of joins that may yet come free: it waits
+      EXPECT_EQ(scPlayer.Disconnection(), "");
+      EXPECT_FALSE(Admitted(scPlayer));
       continue;
     }
     EXPECT_EQ(scPlayer.Disconnection(), "");
-    ScriptedClient &scObserver = *mapObservers[ulHost];
+    EXPECT_TRUE(st_psrv->srv_aSockets[scPlayer.sc_iSlot].sso_bInUse);
+    ScriptedClient &scObserver = *apscObservers[i];
     EXPECT_EQ(scObserver.Disconnection(), "Server full!");
     EXPECT_FALSE(_cmiComm.Server_IsClientUsed(scObserver.sc_iSlot));
     EXPECT_EQ(SocketsInUse(*st_psrv), 4);
   }
-  EXPECT_EQ(mapObservers[0]->Disconnection(), "");
+  EXPECT_EQ(apscObservers[3]->Disconnection(), "");
   EXPECT_EQ(st_psrv->GetObserversCount(), 1);
 }
 
-// Connections that announce a player and never add one hold no place a player wants for longer
-// than net_tmConnectionTimeout of their own steps: the time our answers take to reach them does
-// not count (a client on a slow link is still joining), the rest does, however often they send
-// a word. A player that finds the server full then takes the place of one of them.
-TEST_F(ServerAdmission, ClientsThatAddNoPlayerGiveTheirPlacesToPlayers)
+// A request with players that finds every place held by joins without a player waits for the
+// first place that comes free, in the order the requests came: a join that leaves frees its place
+// for the request that waited longest, however fast new joins come; and a join holds its place
+// without a player for half of net_tmConnectionTimeout at most, the time our answers take to reach
+// it counted (here one that never takes in its file list): then the request that waited longest
+// takes it. One that waits as long finds the server full.
+TEST_F(ServerAdmission, RequestsWaitInTurnForThePlacesOfJoinsWithoutAPlayer)
 {
   net_iMaxClients = 5;
-  net_tmConnectionTimeout = 5.0f;
+  net_tmConnectionTimeout = 10.0f;   // 5 s for a join, and for a request that waits
   const ConnectOffer oPlayer;
-  // one, from an address of its own, asks for the file list, which takes its time to reach it:
-  // here it never takes it in
-  ScriptedClient &scSlow = Connected(oPlayer, 0x7F000003);
-  scSlow.sc_bAcknowledges = FALSE;
-  scSlow.Send(CNetworkMessage(MSG_REQ_FILELIST));
-  std::vector<ScriptedClient *> apscStalled;
-  for (INDEX i = 0; i < 3; i++) {
-    apscStalled.push_back(&Connected(oPlayer, 0x7F000002));
-    ASSERT_EQ(apscStalled.back()->Disconnection(), "");
-  }
-  ASSERT_EQ(SocketsInUse(*st_psrv), 4);
-  EXPECT_EQ(Connected(oPlayer, 0x7F000001).Disconnection(), "Server full!");
-
-  // 6 s, each of them speaking every second
-  for (INDEX iSecond = 0; iSecond < 6; iSecond++) {
-    for (ScriptedClient *psc : apscStalled) psc->Send(CNetworkMessage(MSG_INF_HEARTBEAT), FALSE);
-    scSlow.Send(CNetworkMessage(MSG_INF_HEARTBEAT), FALSE);
-    Passes(20);
-  }
-  // a player for each of them
-  for (size_t i = 0; i < apscStalled.size(); i++) {
-    ScriptedClient &scPlayer = Connected(oPlayer, 0x7F000001);
-    Passes(2);
-    EXPECT_EQ(scPlayer.Disconnection(), "") << i;
-  }
-  for (ScriptedClient *psc : apscStalled) {
-    EXPECT_EQ(psc->Disconnection(), "Server full!");
-  }
-  // the one waiting for the list is still joining
-  EXPECT_EQ(Connected(oPlayer, 0x7F000001).Disconnection(), "Server full!");
-  EXPECT_EQ(scSlow.Disconnection(), "");
-  EXPECT_TRUE(st_psrv->srv_aSockets[scSlow.sc_iSlot].sso_bInUse);
-}
-
-// A client that drops each of its four connections and opens it again every four seconds, one
-// after the other, so that each is younger than net_tmConnectionTimeout at any time, holds the
-// places with its address's time all the same: once its connections have spent more than the
-// time-out each without adding a player, players take their places one by one, and its new
-// connections then find the server full.
-TEST_F(ServerAdmission, ConnectingAgainKeepsTheTimeAnAddressHeldPlacesWithoutPlayers)
-{
-  net_iMaxClients = 5;
-  net_tmConnectionTimeout = 5.0f;
-  const ConnectOffer oPlayer;
-  const ULONG ulHostile = 0x7F000002;
-  std::vector<ScriptedClient *> apscHostile;
-  for (INDEX i = 0; i < 4; i++) apscHostile.push_back(&Connected(oPlayer, ulHostile));
-  std::vector<ScriptedClient *> apscPlayers;
-  const CTimerValue tvStart = _pTimer->GetHighPrecisionTimer();
-  for (INDEX iSecond = 0; iSecond < 20; iSecond++) {
-    if (iSecond > 0) {
-      ScriptedClient *&psc = apscHostile[(iSecond - 1) % 4];
-      psc->Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
-      Pass();
-      psc = &Connected(oPlayer, ulHostile);
-    }
-    for (ScriptedClient *psc : apscHostile) psc->Send(CNetworkMessage(MSG_INF_HEARTBEAT), FALSE);
-    ScriptedClient &scPlayer = Connected(oPlayer, 0x7F000001);
-    Passes(2);
-    if (iSecond == 0) {
-      EXPECT_EQ(scPlayer.Disconnection(), "Server full!");
-    }
-    if (scPlayer.Disconnection() == "") {
-      EXPECT_GE(Register(scPlayer, Character(("P" + std::to_string(iSecond)).c_str(), UBYTE(10 + iSecond))), 0);
-      apscPlayers.push_back(&scPlayer);
-    }
-    while ((_pTimer->GetHighPrecisionTimer() - tvStart).GetSeconds() < iSecond + 1.0) Pass();
-  }
-  EXPECT_EQ(apscPlayers.size(), 4u);
-  EXPECT_EQ(st_psrv->GetPlayersCount(), 4);
-  for (ScriptedClient *psc : apscPlayers) EXPECT_EQ(psc->Disconnection(), "");
-  for (ScriptedClient *psc : apscHostile) {
-    EXPECT_EQ(psc->Disconnection(), "Server full!");
-    EXPECT_FALSE(st_psrv->srv_aSockets[psc->sc_iSlot].sso_bInUse);
-  }
-}
-
-// Joins from one address each have their time: a household whose clients each take a few
-// seconds, together more than the time-out, keeps its places when a player finds the server
-// full, and a join that added its player is not held against its address: one of them leaving
-// and joining again right away keeps its place as well.
-TEST_F(ServerAdmission, AHouseholdsJoinsKeepTheirPlaces)
-{
-  net_iMaxClients = 4;
-  net_tmConnectionTimeout = 5.0f;
-  const ConnectOffer oPlayer;
-  const ULONG ulHousehold = 0x7F000003;
-  std::vector<ScriptedClient *> apsc;
-  for (INDEX i = 0; i < 3; i++) apsc.push_back(&Connected(oPlayer, ulHousehold));
-  Passes(60);
-  EXPECT_EQ(Connected(oPlayer, 0x7F000001).Disconnection(), "Server full!");
-  for (INDEX i = 0; i < 3; i++) {
-    EXPECT_EQ(apsc[i]->Disconnection(), "") << i;
-    EXPECT_GE(Register(*apsc[i], Character(("H" + std::to_string(i)).c_str(), UBYTE(10 + i))), 0) << i;
-  }
-
-  apsc[2]->Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+  const ULONG ulGhosts = 0x7F000002;
+  std::vector<ScriptedClient *> apscGhosts;
+  for (INDEX i = 0; i < 4; i++) apscGhosts.push_back(&Asking(oPlayer, ulGhosts));
+  apscGhosts[3]->sc_bAcknowledges = FALSE;
+  apscGhosts[3]->Send(CNetworkMessage(MSG_REQ_FILELIST));
+  ScriptedClient &scAnn = Asking(oPlayer, 0x7F000001);
+  ScriptedClient &scBob = Asking(oPlayer, 0x7F000003);
   Passes(2);
-  ScriptedClient &scAgain = Connected(oPlayer, ulHousehold);
+  EXPECT_FALSE(Admitted(scAnn));
+  EXPECT_EQ(scAnn.Disconnection(), "");
+  EXPECT_FALSE(Admitted(scBob));
+
+  // a ghost leaves and comes again at once: Ann, then Bob, takes the place, the new ghost waits
+  for (INDEX i = 0; i < 2; i++) {
+    apscGhosts[i]->Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+    Pass();
+    apscGhosts[i] = &Asking(oPlayer, ulGhosts);
+    Passes(2);
+  }
+  // the reply comes at the client's rate
+  Passes(20);
+  EXPECT_TRUE(Admitted(scAnn));
+  EXPECT_TRUE(Admitted(scBob));
+  ASSERT_GE(Register(scAnn, Character("Ann", 1)), 0);
+  ASSERT_GE(Register(scBob, Character("Bob", 2)), 0);
+  EXPECT_FALSE(Admitted(*apscGhosts[0]));
+  EXPECT_FALSE(Admitted(*apscGhosts[1]));
+
+  // the two ghosts in the game give their places after 5 s, the one never taking its list in
+  // among them, to the ghosts that waited
   Passes(60);
-  EXPECT_EQ(Connected(oPlayer, 0x7F000001).Disconnection(), "Server full!");
-  EXPECT_EQ(scAgain.Disconnection(), "");
-  EXPECT_GE(Register(scAgain, Character("H2", 12)), 0);
-  EXPECT_EQ(st_psrv->GetPlayersCount(), 3);
+  EXPECT_FALSE(Admitted(*apscGhosts[0]));
+  Passes(30);
+  EXPECT_EQ(apscGhosts[2]->Disconnection(), "Server full!");
+  // the other takes in nothing: it is ordered out all the same
+  EXPECT_FALSE(st_psrv->srv_aSockets[apscGhosts[3]->sc_iSlot].sso_bInUse);
+  EXPECT_TRUE(st_psrv->srv_aSockets[apscGhosts[3]->sc_iSlot].sso_bRefused);
+  EXPECT_TRUE(Admitted(*apscGhosts[0]));
+  EXPECT_TRUE(Admitted(*apscGhosts[1]));
+
+  // of two requests that wait, the first takes the place of the ghost that adds no player; the
+  // second waits as long as a join may hold its place, and finds the server full
+  ASSERT_GE(Register(*apscGhosts[0], Character("Ghost", 5)), 0);
+  ScriptedClient &scCid = Asking(oPlayer, 0x7F000004);
+  ScriptedClient &scDot = Asking(oPlayer, 0x7F000005);
+  Passes(90);
+  EXPECT_TRUE(Admitted(scCid));
+  EXPECT_EQ(apscGhosts[1]->Disconnection(), "Server full!");
+  EXPECT_EQ(scDot.Disconnection(), "");
+  Passes(20);
+  EXPECT_EQ(scDot.Disconnection(), "Server full!");
+  EXPECT_FALSE(Admitted(scDot));
+  EXPECT_EQ(scCid.Disconnection(), "");
+}
+
+// A join's answers go at a floor rate, half of ser_iMaxAllowedBPS, whatever slower rate it
+// announces: a join cannot hold its place longer by the rate it asks for. Once its stream is on,
+// its own rate holds.
+TEST_F(ServerAdmission, AJoinsAnswersGoAtAFloorRate)
+{
+  ConnectOffer oSlow;
+  oSlow.iMaxRate = oSlow.iMinRate = 100;
+  ScriptedClient &sc = Connected(oSlow);
+  const CPacketBuffer &pb = cm_aciClients[sc.sc_iSlot].ci_pbOutputBuffer;
+  EXPECT_EQ(pb.pb_pbsLimits.pbs_fBandwidthLimit, 4000.0f * 8.0f);
+  sc.Send(CNetworkMessage(MSG_REQ_FILELIST));
+  UntilReliable(sc);
+  CTMemoryStream strm;
+  EXPECT_TRUE(sc.LastStream(MSG_REP_FILELIST, strm));
+  CNetworkMessage nm(MSG_INF_FILECRC);
+  nm << _pNetwork->nl_ulFilesCRC << st_psrv->srv_iSequence;
+  sc.Send(nm);
+  Passes(2);
+  EXPECT_TRUE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bStreamOn);
+  EXPECT_EQ(pb.pb_pbsLimits.pbs_fBandwidthLimit, 100.0f * 8.0f);
+}
+
+// Joins of an address that came and went cost its next join nothing: a household's address that
+// held every place with joins that never added a player, round after round, has a join whose place
+// is its own for as long as any join's, while a player of another address waits for it.
+TEST_F(ServerAdmission, AnAddressesPastJoinsCostItsNextJoinNothing)
+{
+  net_iMaxClients = 3;   // two remote places
+  net_tmConnectionTimeout = 10.0f;
+  const ConnectOffer oPlayer;
+  const ULONG ulHousehold = 0x7F000002;
+  for (INDEX iRound = 0; iRound < 3; iRound++) {
+    std::vector<ScriptedClient *> apscGhosts;
+    for (INDEX i = 0; i < 2; i++) apscGhosts.push_back(&Connected(oPlayer, ulHousehold));
+    Passes(90);
+    for (ScriptedClient *psc : apscGhosts) psc->Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+    Passes(2);
+  }
+  ScriptedClient &scOther = Streaming(1, 0x7F000003);
+  ASSERT_GE(Register(scOther, Character("Other", 3)), 0);
+  ScriptedClient &scJoin = Connected(oPlayer, ulHousehold);
+  ScriptedClient &scWaiting = Asking(oPlayer, 0x7F000001);
+  Passes(80);
+  EXPECT_EQ(scJoin.Disconnection(), "");
+  EXPECT_FALSE(Admitted(scWaiting));
+  ASSERT_GE(Register(scJoin, Character("Member", 4)), 0);
+  Passes(2);
+  EXPECT_EQ(scWaiting.Disconnection(), "Server full!");
+}
+
+// A hand-shake holds no slot: any number of hand-shakes that never ask for their session, from
+// many addresses and from one, keep no client that asks from a slot, nor from the place it asks
+// for. A slot whose client sent nothing the server could admit or refuse goes to a request after
+// two seconds, a refused one at once; its client is told the server is full. With no slot that
+// may go, a session request is answered "Server full!" under its id.
+TEST_F(ServerAdmission, HandShakesHoldNoSlot)
+{
+  net_iMaxClients = 16;
+  std::vector<std::unique_ptr<nettest::ScriptedPeer>> appeers;
+  for (ULONG ul = 0; ul < 64; ul++) {
+    appeers.emplace_back(new nettest::ScriptedPeer(0x7F000100 + ul));
+    ASSERT_NE(nettest::AdmitPeer(*appeers.back()), 0);
+    appeers.emplace_back(new nettest::ScriptedPeer(0x7F000002));
+    ASSERT_NE(nettest::AdmitPeer(*appeers.back()), 0);
+  }
+  EXPECT_EQ(SocketsInUse(*st_psrv), 0);
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) EXPECT_FALSE(_cmiComm.Server_IsClientUsed(i)) << i;
+  std::vector<ScriptedClient *> apsc;
+  for (ULONG ul = 0; ul < SERVER_CLIENTS - 1; ul++) {
+    apsc.push_back(&Connected(ConnectOffer(), 0x7F000200 + ul));
+    EXPECT_TRUE(Admitted(*apsc.back())) << ul;
+  }
+  EXPECT_EQ(SocketsInUse(*st_psrv), SERVER_CLIENTS - 1);
+  // every slot in the session: one more session request is told the server is full
+  nettest::ScriptedPeer peerLate(0x7F000300);
+  const UWORD uwLate = nettest::AdmitPeer(peerLate);
+  ASSERT_NE(uwLate, 0);
+  peerLate.SendRaw(nettest::Datagram(0x07, 1, uwLate, {4}));
+  Passes(2);
+  EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 1);
+  const auto aaubFull = nettest::WithFlags(peerLate.Receive(), 0x07);
+  ASSERT_EQ(aaubFull.size(), 1u);
+  EXPECT_EQ(ReadLE16(aaubFull[0].data() + 5), uwLate);
+
+  // two clients leave; one slot goes to a connection that says nothing the server can take, and
+  // another to one refused: the refused one may go at once, the other after two seconds
+  for (INDEX i = 0; i < 2; i++) apsc[i]->Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+  Passes(2);
+  ScriptedClient &scMute = NewClient(0x7F000301);
+  scMute.Send(CNetworkMessage(MSG_INF_HEARTBEAT));
+  ScriptedClient &scOld = NewClient(0x7F000302);
+  scOld.sc_bAcknowledges = FALSE;
+  ConnectOffer oOld;
+  oOld.iBuild = 9999;
+  scOld.Send(ConnectRequest(oOld));
+  Passes(2);
+  ASSERT_TRUE(_cmiComm.Server_IsClientUsed(scMute.sc_iSlot));
+  const INDEX iOldSlot = scOld.sc_iSlot;
+  ASSERT_TRUE(st_psrv->srv_aSockets[iOldSlot].sso_bRefused);
+  ScriptedClient &scNext = Connected(ConnectOffer(), 0x7F000303);
+  EXPECT_TRUE(Admitted(scNext));
+  EXPECT_EQ(scNext.sc_iSlot, iOldSlot);
+  ScriptedClient &scTooSoon = Connected(ConnectOffer(), 0x7F000304);
+  EXPECT_EQ(scTooSoon.Disconnection(), "Server full!");
+  Advance(2.0);
+  ScriptedClient &scLater = Connected(ConnectOffer(), 0x7F000305);
+  EXPECT_TRUE(Admitted(scLater));
+  EXPECT_EQ(scLater.sc_iSlot, scMute.sc_iSlot);
+  scMute.Pump();
+  EXPECT_EQ(scMute.Disconnection(), "Server full!");
 }
 
 // Every password a connection offers is a guess of those set, counted for its address as wrong
@@ -375,106 +446,6 @@ TEST_F(ServerAdmission, WrongPasswordsOfEveryKindCountForTheirAddress)
     EXPECT_EQ(CountPrinted("accepted after"), 1);
     EXPECT_EQ(CountPrinted("yzzy"), 0);
   }
-}
-
-// A client that shook hands keeps its slot while it asks for its session, however fast others
-// ask for slots: refused connections give theirs first, and fresh hand-shakes of addresses that
-// hold no other slot are refused as a full server's. Once it has had two seconds without asking,
-// its slot may go, and its client is told so rather than left to wait.
-TEST_F(ServerAdmission, AHandShakeKeepsItsSlotWhileItsClientAsks)
-{
-  ScriptedClient &scFresh = NewClient(0x7F000002);
-  const UWORD uwFreshPort = cm_aciClients[scFresh.sc_iSlot].ci_adrAddress.adr_uwPort;
-  ConnectOffer oOther;
-  oOther.iBuild = 9999;
-  for (ULONG ul = 0; ul < SERVER_CLIENTS - 2; ul++) {
-    ScriptedClient &sc = NewClient(0x7F000100 + ul);
-    ASSERT_GT(sc.sc_iSlot, 0);
-    sc.sc_bAcknowledges = FALSE;
-    sc.Send(ConnectRequest(oOther));
-  }
-  Passes(2);
-  // the refused slots go, one for each new hand-shake; then a hand-shake finds no slot that may go
-  for (ULONG ul = 0; ul < SERVER_CLIENTS - 2; ul++) {
-    ASSERT_GT(NewClient(0x7F000200 + ul).sc_iSlot, 0) << ul;
-  }
-  nettest::ScriptedPeer peerLate(0x7F000300);
-  EXPECT_EQ(nettest::AdmitPeer(peerLate), 0);
-  EXPECT_EQ(nettest::WithFlags(peerLate.sp_aaubReceived, 0x07).size(), 1u);
-  EXPECT_EQ(cm_aciClients[scFresh.sc_iSlot].ci_adrAddress.adr_uwPort, uwFreshPort);
-  scFresh.Pump();
-  EXPECT_EQ(scFresh.Disconnection(), "");
-
-  // past its time, the slot admitted first goes, and its client reads why
-  Advance(2.0);
-  nettest::ScriptedPeer peerLater(0x7F000301);
-  EXPECT_NE(nettest::AdmitPeer(peerLater), 0);
-  EXPECT_EQ(cm_aciClients[scFresh.sc_iSlot].ci_adrAddress.adr_uwPort, peerLater.sp_uwPort);
-  Passes(2);
-  EXPECT_EQ(scFresh.Disconnection(), "Server full!");
-}
-
-// The time joins of an address hold places without adding a player counts against its joins that
-// do not keep their pace; one that keeps it (an answer of ours on its way to it, or less than a third
-// of the time-out of its own steps taken) is held to that time only once it is more than a share for
-// every place of the session. Two joins that add nobody for 5 s and go leave their address more than
-// the time-out (9 s here): a new join of it keeps its place in its first second, and while its file
-// list is on its way after 4 s of its own steps, and gives it to a player once the list is in. Joins
-// of another address that each keep an answer on its way and go before their time, one after the
-// other, are held to their address's time all the same once it passes the shares of every place:
-// the time our answers take counts for the address.
-TEST_F(ServerAdmission, JoinsThatKeepTheirPaceKeepTheirPlacesUntilTheirAddressUsedEveryShare)
-{
-  net_iMaxClients = 3;   // two remote places
-  net_tmConnectionTimeout = 9.0f;
-  const ConnectOffer oPlayer;
-  const ULONG ulHousehold = 0x7F000002;
-  std::vector<ScriptedClient *> apscGhosts;
-  for (INDEX i = 0; i < 2; i++) apscGhosts.push_back(&Connected(oPlayer, ulHousehold));
-  Passes(100);
-  for (ScriptedClient *psc : apscGhosts) psc->Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
-  Passes(2);
-  ScriptedClient &scOther = Streaming(1, 0x7F000003);
-  ASSERT_GE(Register(scOther, Character("Other", 3)), 0);
-
-  ScriptedClient &scJoin = Connected(oPlayer, ulHousehold);
-  Passes(20);
-  EXPECT_EQ(Connected(oPlayer, 0x7F000001).Disconnection(), "Server full!");
-  Passes(60);
-  scJoin.sc_bAcknowledges = FALSE;
-  scJoin.Send(CNetworkMessage(MSG_REQ_FILELIST));
-  Passes(40);
-  EXPECT_EQ(Connected(oPlayer, 0x7F000001).Disconnection(), "Server full!");
-  EXPECT_EQ(scJoin.Disconnection(), "");
-  scJoin.sc_bAcknowledges = TRUE;
-  while (cm_aciClients[scJoin.sc_iSlot].IsSequenceOutstanding(st_psrv->srv_aSockets[scJoin.sc_iSlot].sso_aulAnswerTail[CR_FILELIST])) {
-    Pass();
-  }
-  ScriptedClient &scTaker = Connected(oPlayer, 0x7F000001);
-  EXPECT_EQ(scTaker.Disconnection(), "");
-  EXPECT_EQ(scJoin.Disconnection(), "Server full!");
-  scTaker.Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
-  Passes(10);
-
-  // 4 s each, its file list on its way all the while: 27 s of shares, the time forgotten at a
-  // tenth of its pace
-  INDEX ctCycles = 0;
-  for (; ctCycles < 12; ctCycles++) {
-    ScriptedClient &scCycle = Connected(oPlayer, 0x7F000004);
-    scCycle.sc_bAcknowledges = FALSE;
-    scCycle.Send(CNetworkMessage(MSG_REQ_FILELIST));
-    Passes(80);
-    ScriptedClient &scPlayer = Connected(oPlayer, 0x7F000001);
-    Passes(2);
-    if (scPlayer.Disconnection() == "") {
-      EXPECT_EQ(scCycle.Disconnection(), "Server full!");
-      break;
-    }
-    scCycle.Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
-    Passes(2);
-  }
-  EXPECT_GE(ctCycles, 6);
-  EXPECT_LE(ctCycles, 8);
 }
 
 TEST_F(ServerAdmission, AcceptedClientGetsTheSessionDescription)
@@ -573,13 +544,11 @@ TEST_F(ServerMessages, PlayerRegistration)
   // it has announced nobody
   ScriptedClient &scGone = Streaming();
   ASSERT_GE(Register(scGone, Character("Delta", 4)), 0);
-  const INDEX iSlot = scGone.sc_iSlot;
   scGone.Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
   Passes(2);
-  ASSERT_FALSE(_cmiComm.Server_IsClientUsed(iSlot));
+  ASSERT_FALSE(_cmiComm.Server_IsClientUsed(scGone.sc_iSlot));
   net_strConnectPassword = "secret";
   ScriptedClient &scBare = NewClient();
-  ASSERT_EQ(scBare.sc_iSlot, iSlot);
   EXPECT_EQ(Register(scBare, Character("Mallory0", 5)), -1);
   EXPECT_EQ(scBare.Disconnection(), "Protocol violation");
   EXPECT_EQ(st_psrv->GetPlayersCount(), 1);
@@ -806,58 +775,6 @@ TEST_F(ServerMessages, RemotePausesOfAllAddressesBeginAMinuteApart)
   }
   Passes(300, TRUE);
   EXPECT_TRUE(st_psrv->srv_bPaused);
-}
-
-// An address's record is never handed to another while it bounds anything: a player's address
-// whose pause still bounds its next keeps its record however many addresses come (80 connections
-// refused here). While no record is at rest the addresses that come share one more record; once
-// records are at rest again, the next address that comes has one of its own.
-TEST_F(ServerMessages, AddressesThatCrowdTheTableShareARecordAndUndoNoBound)
-{
-  ScriptedClient &scPauser = Streaming(1, 0x7F000002);
-  ASSERT_GE(Register(scPauser, Character("Pauser", 1)), 0);
-  CNetworkMessage nmPause(MSG_REQ_SETPAUSE);
-  nmPause << SLONG(TRUE);
-  nmPause.Rewind();
-  st_psrv->Handle(scPauser.sc_iSlot, nmPause);
-  ASSERT_TRUE(st_psrv->srv_bPaused);
-  ConnectOffer oOld;
-  oOld.iBuild = 9999;
-  for (ULONG ul = 1; ul <= 80; ul++) {
-    EXPECT_NE(Connected(oOld, 0x7F0A0000 + ul).Disconnection(), "") << ul;
-  }
-  const AddressRates &arPauser = st_psrv->RecordOf(0x7F000002);
-  ASSERT_NE(&arPauser, &st_psrv->srv_arSharedRates);
-  EXPECT_NE(arPauser.ar_tvPauseBegan.tv_llValue, 0);
-
-  // every other record bounds the chat of an address of its own, and nothing else (each count
-  // more than full is full once refilled)
-  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-  for (INDEX i = 0; i < SERVER_ADDRESS_RATES; i++) {
-    AddressRates &ar = st_psrv->srv_aarRates[i];
-    if (&ar == &arPauser) continue;
-    ar.ar_bUsed = TRUE;
-    ar.ar_ulAddress = 0x7F0C0000 + ULONG(i);
-    ar.ar_fChatLines = 0.0f;
-    ar.ar_fCharacterChanges = ar.ar_fNewPlayers = ar.ar_fConnectionLines = 1000.0f;
-    ar.ar_tmJoinsWithoutPlayers = 0.0f;
-    ar.ar_tvRefilled = tvNow;
-    ar.ar_tvPauseChanged = CTimerValue(SQUAD(0));
-    ar.ar_tvPauseBegan = CTimerValue(SQUAD(0));
-  }
-  const FLOAT fSharedLines = st_psrv->RecordOf(0x7F0B0001).ar_fConnectionLines;
-  for (const ULONG ulHost : {0x7F0B0001, 0x7F0B0002}) {
-    EXPECT_NE(Connected(oOld, ulHost).Disconnection(), "");
-    EXPECT_EQ(&st_psrv->RecordOf(ulHost), &st_psrv->srv_arSharedRates);
-  }
-  EXPECT_LE(st_psrv->srv_arSharedRates.ar_fConnectionLines, fSharedLines - 1.0f);
-  EXPECT_EQ(&st_psrv->RecordOf(0x7F000002), &arPauser);
-
-  // the chat lines come back in 2.5 s
-  Advance(3.0);
-  EXPECT_NE(Connected(oOld, 0x7F0B0003).Disconnection(), "");
-  EXPECT_NE(&st_psrv->RecordOf(0x7F0B0003), &st_psrv->srv_arSharedRates);
-  EXPECT_EQ(&st_psrv->RecordOf(0x7F000002), &arPauser);
 }
 
 TEST_F(ServerMessages, ActionsForAnotherClientsPlayerEndTheMessage)
@@ -1390,12 +1307,13 @@ TEST_F(ServerMessages, RemoteAdministration)
   EXPECT_EQ(CountPrinted("wrong"), 0);
 }
 
-// Wrong passwords count toward one limit for their address, whether a joined client's Admin()
-// or an "rcmd" datagram brings them: after five in any mix the address is ignored for the rest
-// of the minute, and the right password is refused too.
-TEST_F(ServerMessages, AdminAndDatagramsShareOneGuessingLimit)
+// Wrong administration passwords are counted for their address by where they come from: "rcmd"
+// datagrams, which come without a hand-shake from an address that may be forged, refuse only more
+// "rcmd" datagrams of that address; a connected client's Admin() requests refuse only more of
+// those; neither keeps anybody of that address from joining with its connect password. On a server
+// with no administration password nothing is counted.
+TEST_F(ServerMessages, AdminGuessesAreCountedByWhereTheyComeFrom)
 {
-  net_strAdminPassword = "Secret";
   auto Datagram = [](const char *strPassword) {
     CNetworkMessage nm(MSG_INF_CONSOLELOG);
     nm << CTString((std::string("rcmd 7 \"") + strPassword + "\"Echo(\"in\")").c_str());
@@ -1403,47 +1321,66 @@ TEST_F(ServerMessages, AdminAndDatagramsShareOneGuessingLimit)
     _pNetwork->HandleRemoteConsole(nm, 0x7F000001, 4000);
   };
   const std::vector<std::string> astrRefused = {"Too many wrong passwords, try again in a minute."};
+  // no password: ten datagrams count nothing
+  for (INDEX i = 0; i < 10; i++) Datagram("Guess");
+  EXPECT_EQ(CountPrinted("too many wrong passwords"), 0);
+  // a minute on, the address's lines about remote administration have their budget again
+  Advance(60.0);
+  net_strAdminPassword = "Secret";
+  net_strConnectPassword = "Door";
+  ConnectOffer oMember;
+  oMember.strPassword = "Door";
 
-  // four datagrams, then a client: the client's right password is refused
-  ForgetWrongAdminAttempts();
-  for (INDEX i = 0; i < 4; i++) Datagram("Guess");
-  ScriptedClient &scWrong = Streaming();
-  EXPECT_TRUE(Admin(scWrong, "Guess", "Echo(\"in\")").empty());
-  EXPECT_EQ(scWrong.Disconnection(), "Wrong admin password. The attempt was logged.");
-  ScriptedClient &scRight = Streaming();
-  EXPECT_EQ(Admin(scRight, "Secret", "Echo(\"in\")"), astrRefused);
-  EXPECT_EQ(scRight.Disconnection(), "");
+  // five wrong datagrams: the address's next datagram is ignored, right or not, while its
+  // connected clients administer and its members join
+  for (INDEX i = 0; i < 5; i++) Datagram("Guess");
+  Datagram("Secret");
   EXPECT_EQ(CountPrinted("Admin cmd"), 0);
   EXPECT_EQ(CountPrinted("Server: Client '127.0.0.1', too many wrong passwords, ignored for a minute.\n"), 1);
+  ScriptedClient &scOperator = Connected(oMember);
+  EXPECT_EQ(scOperator.Disconnection(), "");
+  EXPECT_EQ(Admin(scOperator, "Secret", "Echo(\"in\")").size(), 2u);
+  EXPECT_EQ(CountPrinted("Admin cmd"), 1);
 
-  // a client, then four datagrams: the datagram's right password is refused
-  ForgetWrongAdminAttempts();
-  con_strCapture = "";
-  ScriptedClient &scFirst = Streaming();
-  EXPECT_TRUE(Admin(scFirst, "Guess", "Echo(\"in\")").empty());
-  for (INDEX i = 0; i < 4; i++) Datagram("Guess");
+  // five wrong Admin() requests of its clients: the next is refused, a datagram is not, and a
+  // member joins
+  for (INDEX i = 0; i < 5; i++) {
+    ScriptedClient &scWrong = Connected(oMember);
+    EXPECT_TRUE(Admin(scWrong, "Guess", "Echo(\"in\")").empty());
+    EXPECT_EQ(scWrong.Disconnection(), "Wrong admin password. The attempt was logged.");
+  }
+  ScriptedClient &scRight = Connected(oMember);
+  EXPECT_EQ(Admin(scRight, "Secret", "Echo(\"in\")"), astrRefused);
+  Advance(60.0);
   Datagram("Secret");
-  EXPECT_EQ(CountPrinted("Wrong password"), 5);
-  EXPECT_EQ(CountPrinted("too many wrong passwords"), 1);
-  EXPECT_EQ(CountPrinted("Admin cmd"), 0);
-  ForgetWrongAdminAttempts();
+  EXPECT_EQ(CountPrinted("Admin cmd"), 2);
+  EXPECT_EQ(Connected(oMember).Disconnection(), "");
+  Defence_Forget();
 }
 
 // With no admin password, each Admin() request gets its one reply line, while the line about it
-// on the server shares the budget of the lines about remote administration: a client asking a
-// hundred times at once writes ten. A connection the server refused gets no answer at all.
+// on the server takes its bytes from the log's budget for the client's address: a client asking a
+// hundred times at once writes about 4 kB, and a line a few seconds on. A connection the server
+// refused gets no answer at all.
 TEST_F(ServerMessages, AdminWithoutAPasswordWritesBoundedLines)
 {
-  ForgetWrongAdminAttempts();
+  Defence_Forget();
   auto Ask = [this](ScriptedClient &sc) {
-    CNetworkMessage nm(MSG_REQ_REMOTEADMIN);
+    CNetworkMessage nm;
+    nm = CNetworkMessage(MSG_REQ_REMOTEADMIN);
     nm << CTString("") << CTString("Echo(\"x\")");
     nm.Rewind();
     st_psrv->Handle(sc.sc_iSlot, nm);
   };
+  const std::string strLine = "Server: Client '127.0.0.1', Tried to use remote administration.\n";
   ScriptedClient &sc = Streaming();
   for (INDEX i = 0; i < 100; i++) Ask(sc);
-  EXPECT_EQ(CountPrinted("Server: Client '127.0.0.1', Tried to use remote administration.\n"), 10);
+  const int ctLines = CountPrinted(strLine.c_str());
+  EXPECT_GT(ctLines, 40);
+  EXPECT_LE(ctLines * strLine.size(), 4096u);
+  Advance(4.0);
+  Ask(sc);
+  EXPECT_EQ(CountPrinted(strLine.c_str()), ctLines + 1);
 
   net_strConnectPassword = "pass";
   ScriptedClient &scRefused = Connected();
@@ -1453,8 +1390,8 @@ TEST_F(ServerMessages, AdminWithoutAPasswordWritesBoundedLines)
   Ask(scRefused);
   Passes(4);
   EXPECT_EQ(scRefused.sc_aaubReliable.size(), ctReliable);
-  EXPECT_EQ(CountPrinted("Tried to use remote administration"), 10);
-  ForgetWrongAdminAttempts();
+  EXPECT_EQ(CountPrinted("Tried to use remote administration"), ctLines + 1);
+  Defence_Forget();
 }
 
 // Text from other machines (player names, chat lines, kick reasons, administrators' commands)
@@ -1687,10 +1624,22 @@ TEST_F(ServerDepartures, RefusedConnectionsGiveTheirSlotsUp)
   EXPECT_EQ(SocketsInUse(*st_psrv), 2);
 }
 
-// Connections come as fast as a sender makes them, each with its lines in the log: one address
-// has 40 lines in a row, then two a second, and all addresses together 30 a second; the lines
-// held back are counted in the next line printed. Here every connection is refused (the server
-// holds its own session only) and gone once it has the refusal: two lines each.
+// The bytes of the lines in the log about one address, those of lines that name it.
+size_t BytesAbout(const std::string &strLog, const std::string &strAddress)
+{
+  size_t ct = 0;
+  std::istringstream iss(strLog);
+  for (std::string strLine; std::getline(iss, strLine);) {
+    ct += strLine.find("'" + strAddress + "'") != std::string::npos ? strLine.size() + 1 : 0;
+  }
+  return ct;
+}
+
+// Connections come as fast as a sender makes them, each with its lines in the log: those of one
+// address take 2 kB in a row, then 64 bytes a second, and those of all addresses together 16 kB in
+// a row, then 1 kB a second, every line's length counted; the lines held back are counted in the
+// next line printed. Here every connection is refused (the server holds its own session only) and
+// gone once it has the refusal: two lines each.
 TEST_F(ServerDepartures, LinesAboutConnectionsAreBoundedForEachAddressAndInAll)
 {
   net_iMaxClients = 1;
@@ -1700,45 +1649,48 @@ TEST_F(ServerDepartures, LinesAboutConnectionsAreBoundedForEachAddressAndInAll)
     return &sc;
   };
   // 60 connections from one address in 6 s
+  const CTimerValue tvStart = _pTimer->GetHighPrecisionTimer();
   for (INDEX i = 0; i < 60; i++) {
     ScriptedClient *psc = Refused(0x7F000002);
     Passes(2);
     ASSERT_EQ(psc->Disconnection(), "Server full!") << i;
   }
   Passes(2);
-  const int ctLines = CountPrinted("Client '127.0.0.2' ordered to disconnect: Server full!\n")
-                    + CountPrinted("Server: Client '127.0.0.2' disconnected.\n");
-  EXPECT_GE(ctLines, 40);
-  EXPECT_LE(ctLines, 40 + 2 * 7);
+  const DOUBLE dOne = (_pTimer->GetHighPrecisionTimer() - tvStart).GetSeconds();
+  const size_t ctOne = BytesAbout(con_strCapture.str_String, "127.0.0.2");
+  EXPECT_GE(ctOne, 2048u - 100u);
+  EXPECT_LE(ctOne, 2048u + size_t(64.0 * dOne));
   EXPECT_GT(CountPrinted(" more lines about connections from 1 addresses\n"), 0);
 
-  // 100 addresses with one connection each, five at a time, within about two seconds: 200 lines
-  Advance(2.0);
-  const int ctBefore = CountPrinted("127.0.1.");
+  // 600 addresses with one connection each, thirty at a time, within about two seconds: about 57 kB
+  Advance(60.0);
   const size_t iCapturedBefore = strlen(con_strCapture.str_String);
-  const CTimerValue tvStart = _pTimer->GetHighPrecisionTimer();
-  for (ULONG ulHost = 0x7F000101; ulHost < 0x7F000101 + 100; ulHost += 5) {
-    for (ULONG ul = ulHost; ul < ulHost + 5; ul++) Refused(ul);
+  const CTimerValue tvMany = _pTimer->GetHighPrecisionTimer();
+  for (ULONG ulHost = 0x7F000101; ulHost < 0x7F000101 + 600; ulHost += 30) {
+    for (ULONG ul = ulHost; ul < ulHost + 30; ul++) Refused(ul);
     Passes(2);
   }
   Passes(2);
-  const DOUBLE dSeconds = (_pTimer->GetHighPrecisionTimer() - tvStart).GetSeconds();
-  ASSERT_LT(dSeconds, 3.0);
-  const int ctPrinted = CountPrinted("127.0.1.") - ctBefore;
-  EXPECT_GE(ctPrinted, 30);
-  EXPECT_LE(ctPrinted, 30 * 3);
-  // a line a second later tells of those held back, and of how many addresses they were about
-  Advance(1.0);
+  const DOUBLE dMany = (_pTimer->GetHighPrecisionTimer() - tvMany).GetSeconds();
+  ASSERT_LT(dMany, 3.0);
+  const std::string strMany = con_strCapture.str_String + iCapturedBefore;
+  size_t ctManyBytes = 0;
+  for (ULONG ul = 0x7F000101; ul < 0x7F000101 + 600; ul++) {
+    ctManyBytes += BytesAbout(strMany, "127.0." + std::to_string((ul >> 8) & 0xFF) + "." + std::to_string(ul & 0xFF));
+  }
+  EXPECT_GE(ctManyBytes, 16384u - 200u);
+  EXPECT_LE(ctManyBytes, 16384u + size_t(1024.0 * dMany));
+  // a line ten seconds later tells of those held back, and of how many addresses they were about
+  Advance(10.0);
   Refused(0x7F000003);
   Passes(2);
-  // the most addresses a line of them names
   const std::string strSince = con_strCapture.str_String + iCapturedBefore;
   const std::string strTold = " more lines about connections from ";
   int ctMostAddresses = 0;
   for (size_t i = strSince.find(strTold); i != std::string::npos; i = strSince.find(strTold, i + 1)) {
     ctMostAddresses = std::max(ctMostAddresses, atoi(strSince.c_str() + i + strTold.size()));
   }
-  EXPECT_GT(ctMostAddresses, 10);
+  EXPECT_GT(ctMostAddresses, 20);
   EXPECT_EQ(CountPrinted("Client '127.0.0.3' ordered to disconnect: Server full!\n"), 1);
 }
 
@@ -1806,8 +1758,11 @@ TEST_F(ServerDepartures, SlotSilentBeforeItsStreamIsFreed)
     const FLOAT *ptmTimeout;
     const char *strSays;     // "" the slot stays
   } aCases[] = {
-    {"never asks", [&]() -> ScriptedClient & { return NewClient(); }, &net_tmConnectionTimeout,
-     "Server: Client '127.0.0.1' never connected, slot freed.\n"},
+    {"never asks", [&]() -> ScriptedClient & {
+       ScriptedClient &sc = NewClient();
+       sc.Send(CNetworkMessage(MSG_INF_HEARTBEAT));
+       return sc;
+     }, &net_tmConnectionTimeout, "Server: Client '127.0.0.1' never connected, slot freed.\n"},
     {"observer", [&]() -> ScriptedClient & { ConnectOffer o; o.ctPlayers = 0; return Connected(o); },
      &net_tmDisconnectTimeout, "Server: Client '127.0.0.1' disconnected.\n"},
     {"player client", [&]() -> ScriptedClient & { return Connected(); }, &net_tmDisconnectTimeout,
@@ -2617,8 +2572,9 @@ TEST_F(ServerLoad, FifteenClientsPlayTwoHundredTicks)
 
   // one more request finds every slot used, and the server goes on
   nettest::ScriptedPeer peerLate;
-  peerLate.sp_uwTo = UWORD(net_iPort);
-  peerLate.SendRaw(nettest::ConnectRequest());
+  const UWORD uwLate = nettest::AdmitPeer(peerLate);
+  ASSERT_NE(uwLate, 0);
+  peerLate.SendRaw(nettest::Datagram(0x07, 1, uwLate, {4}));
   Advance(0.05);
   _cmiComm.Server_Update();
   EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 1);

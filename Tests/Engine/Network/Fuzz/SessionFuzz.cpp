@@ -44,7 +44,7 @@ static void ResetSession(void)
   nl.nl_psesState = new CSessionState;
   nl.nl_bServing = TRUE;
   nl.nl_psesState->sst_sspParams.Update();
-  ForgetWrongAdminAttempts();
+  Defence_Forget();
   _pciServer->Clear();
   cm_ciLocalClient.Clear();
   cm_ciBroadcast.Clear();
