@@ -1,11 +1,15 @@
 // What a hostile client's traffic draws from a dedicated server on the repository's level: the
-// answers it asks for again and again stay within the server's own settings, and the honest
-// player's game goes on.
+// answers it asks for again and again stay within the server's own settings, answers that cannot
+// be sent hold nothing up, and the honest player's game goes on.
 
 #include "HostMultiplayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <netinet/ip.h>
+#include <netinet/udp.h>
+
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -67,6 +71,105 @@ TEST_F(HostPlayers, ResendsStayWithinTheServersCapAndAFloodIsOrderedOut)
   EXPECT_EQ(prcAnn.Stop(), 0);
   EXPECT_EQ(prcServer.Stop(), 0);
   EXPECT_NE(prcServer.Output().find("Client '127.0.0.2' ordered to disconnect: Protocol violation\n"), std::string::npos);
+}
+
+// Hand-shake requests from sources that no answer can reach: port 0 (a send to it fails with
+// EINVAL) and the loopback network's broadcast address (EACCES, for a socket that may not
+// broadcast). They go through a raw socket, their IP and UDP headers made here. Where the machine
+// refuses the test a raw socket, they come from ordinary sockets on addresses of their own, and
+// the server runs with a sendto that fails to those addresses with the same errors.
+class UnreachableSources {
+public:
+  UnreachableSources() : us_hRaw(socket(AF_INET, SOCK_RAW, IPPROTO_RAW)) {}
+  ~UnreachableSources() { if (us_hRaw >= 0) close(us_hRaw); }
+
+  bool Raw(void) const { return us_hRaw >= 0; }
+  // What the server's environment needs for them.
+  std::vector<std::string> ServerEnvironment(void) const
+  {
+    if (Raw()) return {};
+    return {"LD_PRELOAD=" ZE_FAILING_SENDS_LIB,
+            "ZE_FAILING_SENDS=" + std::string(PORT_ZERO_STAND_IN) + "=" + std::to_string(EINVAL) + "," +
+                BROADCAST_STAND_IN + "=" + std::to_string(EACCES),
+            // the sanitizers' runtime comes after the preloaded library
+            "ASAN_OPTIONS=verify_asan_link_order=0"};
+  }
+  void RequestFromPortZero(int iServerPort) { Request(iServerPort, "127.0.0.1", 0, PORT_ZERO_STAND_IN); }
+  void RequestFromBroadcast(int iServerPort) { Request(iServerPort, "127.255.255.255", 25600, BROADCAST_STAND_IN); }
+
+private:
+  static constexpr const char *PORT_ZERO_STAND_IN = "127.0.0.5";
+  static constexpr const char *BROADCAST_STAND_IN = "127.0.0.6";
+  int us_hRaw;
+
+  void Request(int iServerPort, const char *strSource, uint16_t uwSourcePort, const char *strStandIn)
+  {
+    const std::vector<uint8_t> aubRequest = {0x17, 0, 0, 0, 0, 0x2F, 0x2F, 1, 0, 0, 0, 0x41};
+    sockaddr_in sinServer = {};
+    sinServer.sin_family = AF_INET;
+    sinServer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sinServer.sin_port = htons(uint16_t(iServerPort));
+    if (!Raw()) {
+      ScriptedSlot ss(iServerPort, strStandIn);
+      ss.SendDatagram(aubRequest);
+      return;
+    }
+    // the kernel fills in the IP header's length, identification and checksum; a UDP checksum of
+    // 0 is none
+    std::vector<uint8_t> aub(sizeof(iphdr) + sizeof(udphdr));
+    iphdr &ip = *(iphdr *)aub.data();
+    ip.version = 4;
+    ip.ihl = 5;
+    ip.ttl = 64;
+    ip.protocol = IPPROTO_UDP;
+    inet_pton(AF_INET, strSource, &ip.saddr);
+    ip.daddr = sinServer.sin_addr.s_addr;
+    udphdr &udp = *(udphdr *)(aub.data() + sizeof(iphdr));
+    udp.source = htons(uwSourcePort);
+    udp.dest = sinServer.sin_port;
+    udp.len = htons(uint16_t(sizeof(udphdr) + aubRequest.size()));
+    aub.insert(aub.end(), aubRequest.begin(), aubRequest.end());
+    EXPECT_EQ(sendto(us_hRaw, aub.data(), aub.size(), 0, (sockaddr *)&sinServer, sizeof(sinServer)), ssize_t(aub.size()))
+        << strerror(errno);
+  }
+};
+
+// One hand-shake request from port 0 and one from a broadcast address, while Ann plays: the
+// server's answers to them fail in the socket and are dropped as lost ones, each failure printed
+// within the log's bounds. Ann's game goes on, Bob can still join, and the log stays short.
+TEST_F(HostPlayers, AnswersThatCannotBeSentHoldUpNobody)
+{
+  UnreachableSources us;
+  m_procs.Note(us.Raw() ? "the requests come through a raw socket" : "no raw socket: the server's sends fail for it");
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", "", us.ServerEnvironment());
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
+  ASSERT_TRUE(prcServer.WaitForText("Ann^r joined\n"));
+  Idlers idl;
+  ASSERT_TRUE(KeepsUp(prcAnn, prcServer, idl));
+
+  us.RequestFromPortZero(m_iPort);
+  us.RequestFromBroadcast(m_iPort);
+  EXPECT_TRUE(prcServer.WaitForText("Error " + std::to_string(EINVAL) + " (EINVAL)\n", 30.0));
+  EXPECT_TRUE(prcServer.WaitForText("Error " + std::to_string(EACCES) + " (EACCES)\n", 30.0));
+  EXPECT_TRUE(KeepsUp(prcAnn, prcServer, idl));
+
+  Process &prcBob = StartClient("Bob", "Scripts/Walk.ini", 3);
+  EXPECT_EQ(prcBob.Exit(), 0) << prcBob.Output();
+  EXPECT_NE(prcServer.Output().find("Bob^r joined\n"), std::string::npos);
+  EXPECT_TRUE(KeepsUp(prcAnn, prcServer, idl));
+  EXPECT_EQ(prcAnn.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+
+  // the lines of the failures: a few, well within a kilobyte of log for each source
+  const std::string strServer = prcServer.Output();
+  std::string strFailures;
+  for (size_t iLine = strServer.find("Socket error during UDP send. "); iLine != std::string::npos;
+       iLine = strServer.find("Socket error during UDP send. ", iLine + 1)) {
+    strFailures += strServer.substr(iLine, strServer.find('\n', iLine) + 1 - iLine);
+  }
+  m_procs.Note(std::to_string(CountOf(strServer, "Socket error during UDP send. ")) + " lines of failed sends");
+  EXPECT_LE(strFailures.size(), 2u * 1024u);
 }
 
 }  // namespace

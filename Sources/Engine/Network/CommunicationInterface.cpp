@@ -8,6 +8,7 @@
 #include <Engine/Network/GameAgent.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/Server.h>
+#include <Engine/Network/ServerDefences.h>
 #include <Engine/Templates/StaticArray.cpp>
 
 #include <arpa/inet.h>
@@ -426,6 +427,12 @@ BOOL CCommunicationInterface::ReceiveDatagram(const UBYTE *pubDatagram, SLONG sl
   return TRUE;
 }
 
+static SLONG SendDatagram(SLONG hSocket, const void *pvData, SLONG slSize, const sockaddr_in *psin)
+{
+  return SLONG(sendto(hSocket, pvData, size_t(slSize), 0, (const sockaddr *)psin, sizeof(*psin)));
+}
+CommSendFunction cm_pfnSend = &SendDatagram;
+
 // Errors that only say the peer's port is closed (an ICMP answer to an earlier datagram).
 static BOOL IsPortUnreachable(int iError)
 {
@@ -464,14 +471,21 @@ void CCommunicationInterface::UpdateMasterBuffers(void)
     sinTo.sin_family = AF_INET;
     sinTo.sin_addr.s_addr = htonl(ppkt->pkt_adrAddress.adr_ulAddress);
     sinTo.sin_port = htons(ppkt->pkt_adrAddress.adr_uwPort);
-    const ssize_t slSent = sendto(cci_hSocket, ppkt->pkt_aubData, ppkt->pkt_slSize, 0, (sockaddr *)&sinTo, sizeof(sinTo));
+    const SLONG slSent = cm_pfnSend(cci_hSocket, ppkt->pkt_aubData, ppkt->pkt_slSize, &sinTo);
     cci_bBound = TRUE;
     if (slSent < 0) {
       const int iError = errno;
-      if (!(iError == EAGAIN || iError == EWOULDBLOCK || (IsPortUnreachable(iError) && !net_bReportICMPErrors))) {
-        CPrintF(TRANS("Socket error during UDP send. %s\n"), (const char *)GetSocketError(iError));
+      // a full socket, or the pending answer to an earlier datagram: this one goes next pass
+      if (iError == EAGAIN || iError == EWOULDBLOCK || (IsPortUnreachable(iError) && !net_bReportICMPErrors)) {
+        break;
       }
-      break;
+      // anything else is this packet's own (a port 0, a broadcast address, no route): kept at the
+      // head it would stop every later packet for good, so it goes as a lost datagram would; a
+      // reliable one is resent by its interface as after any loss
+      Defence_PrintF(ppkt->pkt_adrAddress.adr_ulAddress, LK_DATAGRAM, TRANS("Socket error during UDP send. %s\n"),
+                     (const char *)GetSocketError(iError));
+      cci_pbMasterOutput.RemoveFirstPacket(TRUE);
+      continue;
     }
     if (slSent >= ppkt->pkt_slSize) {
       if (net_bReportPackets == 1) {

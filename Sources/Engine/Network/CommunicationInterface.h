@@ -16,6 +16,7 @@
 #include <Engine/Network/PacketBuffer.h>
 
 class CTStream;
+struct sockaddr_in;
 
 #define SERVER_CLIENTS 16   // client slots of a server; slot 0 is its own player
 
@@ -125,3 +126,7 @@ ENGINE_API extern CClientInterface cm_ciLocalClient;       // this machine's con
 ENGINE_API extern CCommunicationInterface _cmiComm;        // the one transport of the engine
 
 ENGINE_API extern const struct ErrorTable SocketErrors;    // names of the socket layer's errno values
+
+// Where the game's datagrams go out: sendto, its result and errno. Tests make it fail.
+typedef SLONG (*CommSendFunction)(SLONG hSocket, const void *pvData, SLONG slSize, const sockaddr_in *psin);
+ENGINE_API extern CommSendFunction cm_pfnSend;

@@ -1,11 +1,12 @@
 // The communication interface on real UDP sockets on 127.0.0.1: preparing providers, the socket
-// errors, the datagrams a pass takes from the socket, where they are filed, and the server's
-// own player served in memory.
+// errors, the datagrams a pass takes from the socket, where they are filed, the packets a pass
+// cannot send, and the server's own player served in memory.
 
 #include "NetworkTestSupport.h"
 
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Network/Server.h>
+#include <Engine/Network/ServerDefences.h>
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -184,6 +185,168 @@ TEST_F(CommunicationInterface, AClientsIdFromAnotherPortIsDroppedWhileTheClientG
   slSize = sizeof(aub);
   EXPECT_FALSE(_cmiComm.Server_Receive_Reliable(1, aub, slSize));
   EXPECT_TRUE(stranger.Receive().empty());     // not even acknowledged
+}
+
+// Sends that fail: the sockets' own refusals (a port 0, a broadcast address), and others made by
+// the send function for one address. The log's budgets start afresh.
+class FailedSend : public CommunicationInterface {
+protected:
+  static ULONG fs_ulFailing;      // sends to this address fail, host order; 0 none
+  static int fs_iError;
+  CommSendFunction fs_pfnReal = cm_pfnSend;
+
+  void SetUp() override {
+    CommunicationInterface::SetUp();
+    Defence_Forget();
+    fs_ulFailing = 0;
+    cm_pfnSend = &Send;
+  }
+  void TearDown() override {
+    cm_pfnSend = fs_pfnReal;
+    CommunicationInterface::TearDown();
+  }
+  static SLONG Send(SLONG hSocket, const void *pvData, SLONG slSize, const sockaddr_in *psin) {
+    if (fs_ulFailing != 0 && ntohl(psin->sin_addr.s_addr) == fs_ulFailing) {
+      errno = fs_iError;
+      return -1;
+    }
+    return SLONG(sendto(hSocket, pvData, size_t(slSize), 0, (const sockaddr *)psin, sizeof(*psin)));
+  }
+  // A packet of one byte queued for the socket.
+  static void Queue(ULONG ulHost, UWORD uwPort, ULONG ulSequence) {
+    CPacket *ppkt = new CPacket;
+    const UBYTE ub = 'x';
+    ppkt->WriteToPacket(&ub, 1, 0, ulSequence, BROADCAST_CLIENT_ID, 1);
+    ppkt->pkt_adrAddress = CAddress{ulHost, uwPort, BROADCAST_CLIENT_ID};
+    _cmiComm.cci_pbMasterOutput.AppendPacket(*ppkt, FALSE);
+  }
+  static std::string Line(int iError) {
+    return "Socket error during UDP send. " + std::string(_cmiComm.GetSocketError(iError).str_String) + "\n";
+  }
+};
+ULONG FailedSend::fs_ulFailing = 0;
+int FailedSend::fs_iError = 0;
+
+// A packet whose sending fails is lost, as a datagram on the way may be, and the packets behind
+// it go in the same pass; kept at the head it would stop every later packet for good. Only a full
+// socket, and the pending answer to an earlier datagram, keep it for the next pass.
+TEST_F(FailedSend, APacketThatCannotBeSentIsLostAndThoseBehindItGo)
+{
+  StartServer();
+  ScriptedPeer peer;
+  const ULONG ulOther = 0x7F000009;
+  struct Case { const char *strWhat; ULONG ulHost; BOOL bPortZero; int iInjected; BOOL bReportICMP; int iError; BOOL bLost; };
+  const Case acases[] = {
+    {"to port 0", LOOPBACK, TRUE, 0, FALSE, EINVAL, TRUE},
+    {"to a broadcast address", 0x7FFFFFFF, FALSE, 0, FALSE, EACCES, TRUE},
+    {"not permitted", ulOther, FALSE, EPERM, FALSE, EPERM, TRUE},
+    {"no route to the host", ulOther, FALSE, EHOSTUNREACH, FALSE, EHOSTUNREACH, TRUE},
+    {"no route to the network", ulOther, FALSE, ENETUNREACH, FALSE, ENETUNREACH, TRUE},
+    {"too long", ulOther, FALSE, EMSGSIZE, FALSE, EMSGSIZE, TRUE},
+    {"a port refused, reported", ulOther, FALSE, ECONNREFUSED, TRUE, ECONNREFUSED, TRUE},
+    {"a full socket", ulOther, FALSE, EAGAIN, FALSE, EAGAIN, FALSE},
+    {"a port refused earlier", ulOther, FALSE, ECONNREFUSED, FALSE, ECONNREFUSED, FALSE},
+    {"a port reset earlier", ulOther, FALSE, ECONNRESET, FALSE, ECONNRESET, FALSE},
+  };
+  ULONG ulSequence = 0;
+  for (const Case &c : acases) {
+    SCOPED_TRACE(c.strWhat);
+    con_strCapture = "";
+    net_bReportICMPErrors = c.bReportICMP;
+    fs_ulFailing = c.iInjected != 0 ? c.ulHost : 0;
+    fs_iError = c.iInjected;
+    Queue(c.ulHost, c.bPortZero ? 0 : peer.sp_uwPort, ++ulSequence);
+    Queue(LOOPBACK, peer.sp_uwPort, ++ulSequence);
+    _cmiComm.UpdateMasterBuffers();
+    EXPECT_EQ(CountPrinted(Line(c.iError)), c.bLost ? 1 : 0);
+    EXPECT_EQ(CountPrinted("Socket error during UDP send. "), c.bLost ? 1 : 0);
+    const auto aaub = peer.Receive();
+    if (c.bLost) {
+      EXPECT_TRUE(_cmiComm.cci_pbMasterOutput.IsEmpty());
+      ASSERT_EQ(aaub.size(), 1u);
+      EXPECT_EQ(ReadLE32(aaub[0].data() + 1), ulSequence);
+      continue;
+    }
+    // nothing went; once the socket takes it, both go in order
+    EXPECT_EQ(_cmiComm.cci_pbMasterOutput.pb_ulNumOfPackets, 2u);
+    EXPECT_TRUE(aaub.empty());
+    fs_ulFailing = 0;
+    _cmiComm.UpdateMasterBuffers();
+    EXPECT_TRUE(_cmiComm.cci_pbMasterOutput.IsEmpty());
+    EXPECT_EQ(peer.Receive().size(), 1u);
+  }
+}
+
+// A reliable message whose datagram is lost to a send error is resent as after any loss.
+TEST_F(FailedSend, AReliableMessageLostToASendErrorIsResent)
+{
+  StartServer();
+  ScriptedPeer peer;
+  ASSERT_NE(AdmitPeer(peer), 0);
+  const std::vector<UBYTE> aubMessage = {'h', 'i'};
+  _cmiComm.Server_Send_Reliable(1, aubMessage.data(), SLONG(aubMessage.size()));
+  fs_ulFailing = LOOPBACK;
+  fs_iError = EPERM;
+  Advance(0.001);
+  _cmiComm.Server_Update();
+  EXPECT_EQ(CountPrinted(Line(EPERM)), 1);
+  EXPECT_TRUE(_cmiComm.cci_pbMasterOutput.IsEmpty());
+  fs_ulFailing = 0;
+  UBYTE aub[16];
+  SLONG slSize = sizeof(aub);
+  BOOL bReceived = FALSE;
+  for (INDEX i = 0; i < 20 && !bReceived; i++) {
+    Advance(0.1);
+    _cmiComm.Server_Update();
+    peer.Pump();
+    slSize = sizeof(aub);
+    bReceived = peer.sp_ci.Receive(aub, slSize, TRUE);
+  }
+  ASSERT_TRUE(bReceived);
+  EXPECT_EQ(std::vector<UBYTE>(aub, aub + slSize), aubMessage);
+  EXPECT_TRUE(_cmiComm.Server_IsClientUsed(1));
+}
+
+// Failures without end, to one address or to thousands, print a few lines: within an address's
+// budget of log bytes and within that of all addresses. The lines held back are counted and told
+// before the next line printed.
+TEST_F(FailedSend, FailedSendsPrintWithinTheLogsBounds)
+{
+  StartServer();
+  ScriptedPeer peer;
+  const std::string strLine = Line(EINVAL);
+  con_strCapture = "";
+  for (ULONG i = 0; i < 1000; i++) Queue(LOOPBACK, 0, i);
+  Queue(LOOPBACK, peer.sp_uwPort, 1000);
+  _cmiComm.UpdateMasterBuffers();
+  EXPECT_TRUE(_cmiComm.cci_pbMasterOutput.IsEmpty());
+  EXPECT_EQ(peer.Receive().size(), 1u);
+  const int ctPrinted = CountPrinted(strLine);
+  EXPECT_GE(ctPrinted, 1);
+  EXPECT_LE(ctPrinted * strLine.size(), 1024u);     // an address's lines in a row
+  EXPECT_EQ(strlen(con_strCapture.str_String), ctPrinted * strLine.size());   // and nothing else
+
+  // a minute later, the next failure tells of those held back
+  con_strCapture = "";
+  Advance(60.0);
+  Queue(LOOPBACK, 0, 1001);
+  _cmiComm.UpdateMasterBuffers();
+  EXPECT_EQ(CountPrinted(CTString(0, "Server: \xE2\x80\xA6 and %d more lines about datagrams from 1 addresses\n",
+                                  1000 - ctPrinted).str_String), 1);
+  EXPECT_EQ(CountPrinted(strLine), 1);
+
+  // one failure to each of four thousand addresses
+  con_strCapture = "";
+  Advance(60.0);
+  fs_iError = EHOSTUNREACH;
+  for (ULONG i = 0; i < 4000; i++) {
+    fs_ulFailing = 0x0A000000 + i;
+    Queue(fs_ulFailing, 25600, i);
+    _cmiComm.UpdateMasterBuffers();
+  }
+  EXPECT_TRUE(_cmiComm.cci_pbMasterOutput.IsEmpty());
+  EXPECT_GE(CountPrinted("Socket error during UDP send. "), 1);
+  EXPECT_LE(strlen(con_strCapture.str_String), 8192u);  // all addresses' lines in a row
 }
 
 TEST_F(CommunicationInterface, TheServersOwnPlayerIsServedInMemory)
