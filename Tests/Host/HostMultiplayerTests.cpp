@@ -1036,7 +1036,8 @@ TEST_F(HostPlayers, HandShakesFollowedBySilenceKeepNoPlayerOut)
 // Senders' addresses are forged at no cost: the query port's lines and replies are bounded in
 // all as well as for each address. Junk from 250 addresses leaves the log small and a status
 // query from another address answered; status queries from 250 addresses get a bounded number
-// of replies a second, and a fresh address is answered after them.
+// of replies a second, and a fresh address is answered after them; and a browser asking once a
+// second is answered while seventy addresses ask ten times a second each.
 TEST_F(HostPlayers, QueriesFromManyAddressesAreBoundedInAll)
 {
   Process &prcServer = StartServer("Levels/ZT_Room.wld");
@@ -1101,6 +1102,32 @@ TEST_F(HostPlayers, QueriesFromManyAddressesAreBoundedInAll)
   const int hFresh = Socket(0x7F0000FC);
   EXPECT_TRUE(AnsweredWithin(hFresh, 5.0));
   close(hFresh);
+
+  // seventy more addresses, 127.0.1.1 to 127.0.1.70, each asking ten times a second: a browser
+  // that asks once a second is answered (but maybe once, while their first queries come)
+  std::vector<int> ahFast;
+  for (uint32_t i = 1; i <= 70; i++) ahFast.push_back(Socket(0x7F000100 | i));
+  const int hBrowser = Socket(0x7F0000FD);
+  int ctBrowserAsked = 0, ctBrowserAnswered = 0;
+  double dBrowserAsked = 0.0;
+  for (const double dStart = hosttest::Now(); hosttest::Now() - dStart < 8.0; usleep(100000)) {
+    for (int h : ahFast) {
+      Replies(h);
+      Send(h, "\\status\\");
+    }
+    if (hosttest::Now() - dBrowserAsked >= 1.0) {
+      ctBrowserAnswered += Replies(hBrowser) > 0;
+      Send(hBrowser, "\\status\\");
+      dBrowserAsked = hosttest::Now();
+      ctBrowserAsked++;
+    }
+  }
+  usleep(200000);
+  ctBrowserAnswered += Replies(hBrowser) > 0;
+  m_procs.Note("the browser answered " + std::to_string(ctBrowserAnswered) + " times of " + std::to_string(ctBrowserAsked));
+  EXPECT_GE(ctBrowserAnswered, ctBrowserAsked - 1);
+  for (int h : ahFast) close(h);
+  close(hBrowser);
 
   EXPECT_EQ(prcServer.Stop(), 0);
   struct stat st;

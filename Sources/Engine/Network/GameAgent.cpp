@@ -5,7 +5,6 @@
 #include <Engine/Network/GameAgent.h>
 #include <Engine/Network/GameAgentInternal.h>
 #include <Engine/Network/CommunicationInterface.h>
-#include <Engine/Network/LineRate.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Timer.h>
@@ -16,6 +15,7 @@
 #include <Engine/Network/PlayerBuffer.h>
 #include <Engine/Network/PlayerTarget.h>
 #include <Engine/Network/Server.h>
+#include <Engine/Network/ServerDefences.h>
 #include <Engine/Network/SessionState.h>
 #include <Engine/Physics/PlayerEntity.h>
 
@@ -397,142 +397,18 @@ void GameAgent_ServerEnd(void)
 
 // ---------------------------------------------------------------- answers
 
-// Bytes (or answers) that may be sent, refilled with time up to a second's worth; an answer is
-// sent while some are left, and may leave a debt that later answers wait for.
-struct ByteBudget {
-  DOUBLE bb_dBytes;
-  SQUAD bb_llWhen;
-  BOOL bb_bStarted;
-};
-
-static BOOL HasBytesLeft(ByteBudget &bb, DOUBLE dPerSecond, SQUAD llNow)
+// The answers and the log lines a query may cost are the server's defences' (ServerDefences.h):
+// they know each sender by its address, in host order.
+static ULONG SenderAddress(void)
 {
-  if (!bb.bb_bStarted || llNow < bb.bb_llWhen) {
-    bb.bb_bStarted = TRUE;
-    bb.bb_dBytes = dPerSecond;
-    bb.bb_llWhen = llNow;
-  }
-  const DOUBLE dBytes = bb.bb_dBytes + DOUBLE(llNow - bb.bb_llWhen) * dPerSecond / 1000.0;
-  bb.bb_dBytes = dBytes < dPerSecond ? dBytes : dPerSecond;
-  bb.bb_llWhen = llNow;
-  return bb.bb_dBytes > 0.0;
+  return ntohl(_sinFrom.sin_addr.s_addr);
 }
 
-// Whoever sends the agent a query gets at most one answer each 100 ms, and answers of at most
-// 8 kB a second (long player names make a reply of kilobytes for a query of eight bytes), so
-// that the agent cannot be used to flood a third party with replies larger than the queries.
-static const SQUAD ANSWER_INTERVAL = 100;   // milliseconds
-static const DOUBLE ANSWER_BYTES_PER_SECOND = 8192.0;
-static const INDEX ANSWERED_SLOTS = 64;
-static struct {
-  ULONG ulAddress;
-  SQUAD llWhen;        // its last answer; -1 none
-  BOOL bUsed;
-  ByteBudget bbBytes;
-  SQUAD llAsked;       // its last query
-} _aAnswered[ANSWERED_SLOTS];
-// Queries cost no password: the lines about them are printed at most once a second for each
-// sender, so that a flood of queries cannot fill the log. The queries not printed are counted,
-// and the count goes before the sender's next line.
-static const SQUAD QUERY_LINE_INTERVAL = 1000;   // milliseconds
-static struct { ULONG ulAddress; SQUAD llWhen; INDEX ctUnprinted; BOOL bUsed; } _aQueryLines[ANSWERED_SLOTS];
-
-// A sender's record in a table of recent senders: its own, else a free one, else the one whose
-// time is oldest, which then starts afresh. Each record has its address, its time and its use.
-template<class Record>
-static Record &SenderRecord(Record (&arec)[ANSWERED_SLOTS], ULONG ulAddress)
+// The bytes of the answers just sent to the sender count toward its budget and the one of all.
+static void ChargeAnswer(void)
 {
-  for (INDEX i = 0; i < ANSWERED_SLOTS; i++) {
-    if (arec[i].bUsed && arec[i].ulAddress == ulAddress) {
-      return arec[i];
-    }
-  }
-  INDEX iSlot = 0;
-  for (INDEX i = 0; i < ANSWERED_SLOTS; i++) {
-    if (!arec[i].bUsed) {
-      iSlot = i;
-      break;
-    }
-    if (arec[i].llWhen < arec[iSlot].llWhen) {
-      iSlot = i;
-    }
-  }
-  memset(&arec[iSlot], 0, sizeof(Record));
-  arec[iSlot].bUsed = TRUE;
-  arec[iSlot].ulAddress = ulAddress;
-  arec[iSlot].llWhen = -1;
-  return arec[iSlot];
-}
-
-// Senders' addresses cost nothing to forge: beside each sender's limit, the answers and their
-// bytes have a budget shared by every sender, refilled with time, and so have the lines about
-// queries, so that queries from many addresses make neither the agent a flood of replies nor the
-// log a flood of lines. Once less than half of a second's worth of the answers for all is left,
-// they are shared among the addresses that asked lately: each gets its part, one part being kept
-// for an address that has not asked yet, so that a few addresses asking as fast as they may leave
-// answers for a server browser that asks now and then.
-static const INDEX ANSWERS_PER_SECOND = 32;
-static const DOUBLE ALL_ANSWER_BYTES_PER_SECOND = 65536.0;
-static const SQUAD ASKING_LATELY = 2000;   // milliseconds
-static const INDEX QUERY_LINES_PER_SECOND = 10;
-static ByteBudget _bbAllAnswerCount;
-static ByteBudget _bbAllAnswers;
-static AllSendersLines _aslAllQueryLines;
-
-// The parts the answers for all are shared in when this address asks now: one for each address
-// that asked lately, this one among them, and one more.
-static INDEX AnswerShares(ULONG ulAddress, SQUAD llNow)
-{
-  INDEX ctShares = 2;
-  for (INDEX i = 0; i < ANSWERED_SLOTS; i++) {
-    const auto &rec = _aAnswered[i];
-    if (rec.bUsed && rec.ulAddress != ulAddress && llNow >= rec.llAsked && llNow - rec.llAsked < ASKING_LATELY) {
-      ctShares++;
-    }
-  }
-  return ctShares;
-}
-
-static BOOL MayAnswer(ULONG ulAddress)
-{
-  const SQUAD llNow = GameAgent_Milliseconds();
-  auto &rec = SenderRecord(_aAnswered, ulAddress);
-  rec.llAsked = llNow;
-  // both budgets of all refilled to now; an answer takes a whole one
-  HasBytesLeft(_bbAllAnswerCount, ANSWERS_PER_SECOND, llNow);
-  const BOOL bAllBytesLeft = HasBytesLeft(_bbAllAnswers, ALL_ANSWER_BYTES_PER_SECOND, llNow);
-  SQUAD llInterval = ANSWER_INTERVAL;
-  DOUBLE dBytesPerSecond = ANSWER_BYTES_PER_SECOND;
-  if (_bbAllAnswerCount.bb_dBytes < ANSWERS_PER_SECOND / 2.0 || _bbAllAnswers.bb_dBytes < ALL_ANSWER_BYTES_PER_SECOND / 2.0) {
-    const INDEX ctShares = AnswerShares(ulAddress, llNow);
-    const SQUAD llShare = 1000 * SQUAD(ctShares) / ANSWERS_PER_SECOND;
-    const DOUBLE dShare = ALL_ANSWER_BYTES_PER_SECOND / ctShares;
-    llInterval = llShare > llInterval ? llShare : llInterval;
-    dBytesPerSecond = dShare < dBytesPerSecond ? dShare : dBytesPerSecond;
-  }
-  if (!HasBytesLeft(rec.bbBytes, dBytesPerSecond, llNow) || !bAllBytesLeft || _bbAllAnswerCount.bb_dBytes < 1.0
-   || TooSoon(rec, llInterval, llNow)) {
-    return FALSE;
-  }
-  _bbAllAnswerCount.bb_dBytes -= 1.0;
-  return TRUE;
-}
-
-// The bytes of the answers just sent to a sender count toward its budget and the one of all.
-static void ChargeAnswer(ULONG ulAddress)
-{
-  SenderRecord(_aAnswered, ulAddress).bbBytes.bb_dBytes -= _slAnswered;
-  _bbAllAnswers.bb_dBytes -= _slAnswered;
+  Defence_ChargeQuery(SenderAddress(), _slAnswered);
   _slAnswered = 0;
-}
-
-void GameAgent_ForgetAnswered(void)
-{
-  memset(_aAnswered, 0, sizeof(_aAnswered));
-  memset(_aQueryLines, 0, sizeof(_aQueryLines));
-  memset(&_bbAllAnswerCount, 0, sizeof(_bbAllAnswerCount));
-  memset(&_bbAllAnswers, 0, sizeof(_bbAllAnswers));
-  ForgetAllSendersLines(_aslAllQueryLines);
 }
 
 // The player entries of a reply: a datagram of its own whenever the next entry would take the
@@ -635,70 +511,59 @@ static void AnswerRules(void)
   SendText(strReply, &_sinFrom);
 }
 
-// Whether the lines about this sender's query may be printed now.
-static BOOL MayPrintQuery(ULONG ulAddress)
+// A query is logged with at most this many of its bytes, so that its line is short whatever comes
+// (each control byte takes four characters in the log).
+static const INDEX QUERY_LOGGED_BYTES = 64;
+
+// The query's text as its line shows it: its first bytes, and an ellipsis when there were more.
+static CTString LoggedQuery(const char *strQuery)
 {
-  const SQUAD llNow = GameAgent_Milliseconds();
-  INDEX ctHeldBack = 0;
-  if (!MayPrintLine(SenderRecord(_aQueryLines, ulAddress), QUERY_LINE_INTERVAL, llNow, ctHeldBack)) {
-    return FALSE;
+  const size_t ctBytes = strlen(strQuery);
+  if (ctBytes <= size_t(QUERY_LOGGED_BYTES)) {
+    return RemoteText(strQuery);
   }
-  INDEX ctAllHeldBack = 0, ctSenders = 0;
-  BOOL bMoreSenders = FALSE;
-  if (!MayPrintAnyLine(_aslAllQueryLines, QUERY_LINES_PER_SECOND, ulAddress, 1 + ctHeldBack, llNow, ctAllHeldBack,
-                       ctSenders, bMoreSenders)) {
-    return FALSE;
-  }
-  if (ctAllHeldBack > 0) {
-    CPrintF("[%s] \xE2\x80\xA6 and %d more queries from %s%d addresses\n", GameAgent_Stamp(), ctAllHeldBack,
-            bMoreSenders ? "over " : "", ctSenders);
-  }
-  if (ctHeldBack > 0) {
-    in_addr ia;
-    ia.s_addr = ulAddress;
-    char strAddress[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &ia, strAddress, sizeof(strAddress));
-    CPrintF("[%s] \xE2\x80\xA6 and %d more queries from %s\n", GameAgent_Stamp(), ctHeldBack, strAddress);
-  }
-  return TRUE;
+  CTString strCut;
+  strCut.PrintF("%.*s", int(QUERY_LOGGED_BYTES), strQuery);
+  return RemoteText(strCut) + "\xE2\x80\xA6";
 }
 
 // A legacy query: TRUE when it was one the agent knows.
 static BOOL HandleLegacyQuery(const char *strQuery)
 {
-  const BOOL bPrint = MayPrintQuery(_sinFrom.sin_addr.s_addr);
-  if (bPrint) {
-    CPrintF("[%s] GameAgent query: %s\n", GameAgent_Stamp(), (const char *)RemoteText(strQuery));
-  }
   static const struct { const char *strKeyword; void (*pfnAnswer)(void); } aQueries[] = {
     {"\\status\\", &AnswerStatus}, {"\\info\\", &AnswerInfo}, {"\\basic\\", &AnswerBasic},
     {"\\players\\", &AnswerPlayers}, {"\\rules\\", &AnswerRules},
   };
+  void (*pfnAnswer)(void) = NULL;
   for (const auto &q : aQueries) {
     if (strstr(strQuery, q.strKeyword) != NULL) {
-      if (MayAnswer(_sinFrom.sin_addr.s_addr)) {
-        q.pfnAnswer();
-        ChargeAnswer(_sinFrom.sin_addr.s_addr);
-      }
-      return TRUE;
+      pfnAnswer = q.pfnAnswer;
+      break;
     }
   }
-  if (strstr(strQuery, "\\secure\\") != NULL) {
-    if (bPrint) {
-      CPrintF("[%s] GameAgent: \\secure\\ query\n", GameAgent_Stamp());
-    }
-    return TRUE;
+  const BOOL bSecure = pfnAnswer == NULL && strstr(strQuery, "\\secure\\") != NULL;
+
+  // the query's line and what became of it, both within the sender's share of the log, or neither
+  const char *strStamp = GameAgent_Stamp();
+  CTString strLines(0, "[%s] GameAgent query: %s\n", strStamp, (const char *)LoggedQuery(strQuery));
+  if (bSecure) {
+    strLines += CTString(0, "[%s] GameAgent: \\secure\\ query\n", strStamp);
+  } else if (pfnAnswer == NULL) {
+    strLines += CTString(0, "[%s] GameAgent_ServerUpdate: Unknown query server response!\n", strStamp);
   }
-  if (bPrint) {
-    CPrintF("[%s] GameAgent_ServerUpdate: Unknown query server response!\n", GameAgent_Stamp());
+  Defence_PrintF(SenderAddress(), LK_QUERY, "%s", (const char *)strLines);
+
+  if (pfnAnswer != NULL && Defence_MayAnswerQuery(SenderAddress())) {
+    pfnAnswer();
+    ChargeAnswer();
   }
-  return FALSE;
+  return pfnAnswer != NULL || bSecure;
 }
 
 static void HandleGameAgentCommand(const UBYTE *pubData, INDEX ctBytes)
 {
   const UBYTE ubCommand = pubData[0];
-  if (ubCommand < 1 || ubCommand > 4 || !MayAnswer(_sinFrom.sin_addr.s_addr)) {
+  if (ubCommand < 1 || ubCommand > 4 || !Defence_MayAnswerQuery(SenderAddress())) {
     return;
   }
   switch (ubCommand) {
@@ -730,7 +595,7 @@ static void HandleGameAgentCommand(const UBYTE *pubData, INDEX ctBytes)
     break;
   }
   }
-  ChargeAnswer(_sinFrom.sin_addr.s_addr);
+  ChargeAnswer();
 }
 
 BOOL GameAgent_HandleQuery(const UBYTE *pubData, INDEX ctBytes)

@@ -7,4 +7,3 @@
 const char *GameAgent_Stamp(void);                   // refreshes _datetime; the stamp of one log line
 SQUAD GameAgent_Milliseconds(void);                  // the high-precision timer in milliseconds
 void GameAgent_CloseFinished(void);                  // closes _socket once a probe thread has ended
-ENGINE_API void GameAgent_ForgetAnswered(void);      // nobody was answered lately

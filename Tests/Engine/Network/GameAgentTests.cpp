@@ -9,10 +9,13 @@
 #include <Engine/Network/GameAgentInternal.h>
 #include <Engine/Network/PlayerBuffer.h>
 #include <Engine/Network/PlayerTarget.h>
+#include <Engine/Network/ServerDefences.h>
 #include <Engine/Physics/PlayerEntity.h>
 
 #include <algorithm>
 #include <iostream>
+#include <map>
+#include <sstream>
 
 // This file's names, apart from those of the files compiled with it.
 namespace gameagenttests {
@@ -70,7 +73,7 @@ protected:
     ga_bMSLegacy = as_bLegacy;
     _tmLastHeartbeat = 0.0f;
     _pTimer->SetRealTimeTick(0.0f);
-    GameAgent_ForgetAnswered();
+    Defence_Forget();
     UWORD uwBound = 0;
     as_hMaster = nettest::OpenLoopbackSocket(as_bLegacy ? 27900 : 9005, uwBound);
     ASSERT_GE(as_hMaster, 0) << "the master's port is taken";
@@ -168,7 +171,6 @@ TEST_F(AgentServer, LegacyQueriesGetTheirReplies)
   };
   for (const Case &c : aCases) {
     const Datagrams astr = Ask(c.strQuery);
-    Advance(1.0);   // each query's lines are printed: one sender's come once a second
     if (c.strReply.empty()) {
       EXPECT_TRUE(astr.empty()) << c.strQuery;
     } else {
@@ -475,35 +477,41 @@ TEST_F(AgentServer, EachAddressGetsOneAnswerPer100Milliseconds)
   EXPECT_EQ(Ask("\x02").size(), 1u);
 }
 
-// The answers for all are shared among the addresses asking once they run short: while a few
-// addresses ask a hundred times a second each (or one ten thousand times), a browser that asks
-// once a second gets every answer, and so it does among forty addresses that ask now and then;
-// each address stays within its ten a second and all within 32.
-TEST_F(AgentServer, AFewAddressesAskingFastLeaveAnswersForABrowser)
+// Half the answers for all are kept for addresses that ask now and then: while a few addresses
+// ask a hundred times a second each (or one ten thousand times), or seventy ten times a second
+// each, a browser that asks once a second gets its answers (all but the first among the seventy,
+// whose first few queries count as now and then as well), and so it does among forty addresses
+// that ask now and then; each address stays within its ten a second and all within 32.
+TEST_F(AgentServer, AddressesAskingFastLeaveAnswersForABrowser)
 {
   const std::vector<UBYTE> aubStatus = {'\\', 's', 't', 'a', 't', 'u', 's', '\\'};
   const struct {
     INDEX ctAskers;
-    INDEX ctEachTime;   // queries of each asker each time it asks
-    INDEX ctSteps;      // of 10 ms from one time to the next
-  } aCases[] = {{4, 1, 1}, {8, 1, 1}, {1, 100, 1}, {40, 1, 200}};
+    INDEX ctEachTime;       // queries of each asker each time it asks
+    INDEX ctSteps;          // of 10 ms from one time to the next
+    INDEX ctBrowserMissed;  // of the browser's fifteen queries, those that may go unanswered
+    BOOL bEachAnswered;     // every asker gets answers too
+  } aCases[] = {{4, 1, 1, 0, TRUE}, {8, 1, 1, 0, TRUE}, {1, 100, 1, 0, TRUE}, {40, 1, 200, 0, TRUE},
+                {70, 1, 10, 1, FALSE}};
   for (const auto &c : aCases) {
     SCOPED_TRACE(std::to_string(c.ctAskers) + " addresses, " + std::to_string(c.ctEachTime) + " each " +
                  std::to_string(c.ctSteps * 10) + " ms");
-    GameAgent_ForgetAnswered();
+    Defence_Forget();
+    // 127.0.1.1 and on, each socket bound to an address of its own; the browser the last
     std::vector<std::unique_ptr<nettest::ScriptedPeer>> appeer;
     for (INDEX i = 0; i <= c.ctAskers; i++) {
-      appeer.emplace_back(new nettest::ScriptedPeer(0x7F000040 + ULONG(i)));
+      appeer.emplace_back(new nettest::ScriptedPeer(0x7F000101 + ULONG(i)));
+      ASSERT_GE(appeer.back()->sp_hSocket, 0) << i;
       appeer.back()->sp_uwTo = UWORD(net_iPort + 1);
     }
     nettest::ScriptedPeer &peerBrowser = *appeer.back();
     std::vector<INDEX> actAnswers(appeer.size(), 0);
     const INDEX ctSeconds = 15;
     for (INDEX iStep = 0; iStep < ctSeconds * 100; iStep++) {
+      // the askers spread over their interval
       for (INDEX i = 0; i < c.ctAskers; i++) {
-        for (INDEX iQuery = 0; iQuery < c.ctEachTime && (iStep + 5 * i) % c.ctSteps == 0; iQuery++) {
-          appeer[i]->SendRaw(aubStatus);
-        }
+        if ((iStep + i * c.ctSteps / c.ctAskers) % c.ctSteps != 0) continue;
+        for (INDEX iQuery = 0; iQuery < c.ctEachTime; iQuery++) appeer[i]->SendRaw(aubStatus);
       }
       // the browser asks once a second, at another moment of the server's second each time
       if (iStep % 100 == (17 + 61 * (iStep / 100)) % 100) peerBrowser.SendRaw(aubStatus);
@@ -511,42 +519,119 @@ TEST_F(AgentServer, AFewAddressesAskingFastLeaveAnswersForABrowser)
       for (size_t i = 0; i < appeer.size(); i++) actAnswers[i] += INDEX(appeer[i]->Receive().size());
       Advance(0.01);
     }
-    EXPECT_EQ(actAnswers.back(), ctSeconds);
+    EXPECT_GE(actAnswers.back(), ctSeconds - c.ctBrowserMissed);
     INDEX ctAll = 0;
     for (INDEX i = 0; i < c.ctAskers; i++) {
-      EXPECT_GT(actAnswers[i], 0) << i;
+      if (c.bEachAnswered) EXPECT_GT(actAnswers[i], 0) << i;
       EXPECT_LE(actAnswers[i], 10 * ctSeconds) << i;
       ctAll += actAnswers[i];
     }
+    EXPECT_GT(ctAll, 0);
     EXPECT_LE(ctAll + actAnswers.back(), 32 * (ctSeconds + 1));
   }
 }
 
-// A flood of status queries with control bytes from one address, 80,000 in 20 s: the log gets
-// one line a second, from the second on after the count of the queries left out, and the
-// answers still come one each 100 ms. Another sender is printed at once.
-TEST_F(AgentServer, AQueryFloodWritesALineASecond)
+// Queries of control bytes, each shown in the log as four characters: a query's line shows its
+// first 64 bytes and an ellipsis, whatever its length, and the lines about queries stay within
+// the bytes of the log each address may fill (1 kB at once, then 32 a second) and all addresses
+// together (8 kB, then 1 kB a second), whether one address floods the port with short queries or
+// with 2 kB ones, or a dozen or forty addresses do. The status queries among them are still
+// answered once each 100 ms an address, and afterwards another address is answered and printed.
+TEST_F(AgentServer, QueryLinesAreBoundedInBytes)
 {
-  const std::vector<UBYTE> aubQuery = {'\\', 's', 't', 'a', 't', 'u', 's', '\\', 0x01, 0x1B, '\n'};
-  nettest::CaptureConsole();
-  INDEX ctReplies = 0;
-  for (INDEX i = 0; i < 80000; i++) {
-    as_peerQuerier.SendRaw(aubQuery);
-    GameAgent_ServerUpdate();
-    ctReplies += INDEX(as_peerQuerier.Receive().size());
-    Advance(0.00025);
-  }
-  EXPECT_EQ(ctReplies, 200);
-  EXPECT_EQ(CountPrinted("GameAgent query: \\status\\\\x01\\x1B\\x0A\n"), 20);
-  EXPECT_EQ(CountPrinted("] \xE2\x80\xA6 and 3999 more queries from 127.0.0.1\n"), 19);
-  EXPECT_LT(strlen(con_strCapture), 100u * 1024u);
+  // an address's tag, then control bytes up to the length; "\status\" first makes it a status query
+  auto Query = [](INDEX iAddress, bool bStatus, size_t ctBytes) {
+    std::string str = std::string(bStatus ? "\\status\\" : "") + "#" + std::to_string(100 + iAddress);
+    for (size_t i = str.size(); i < ctBytes; i++) str += char(1 + i % 31);
+    return std::vector<UBYTE>(str.begin(), str.end());
+  };
+  const struct {
+    const char *strName;
+    INDEX ctAddresses;
+    bool bStatus;
+    size_t ctBytes;         // of each query
+    INDEX ctEachSecond;     // queries of each address a second
+    INDEX ctSeconds;
+    INDEX ctAnswers;        // to each address; -1 not counted
+  } aCases[] = {
+    {"one address, short status queries", 1, true, 16, 4000, 20, 200},
+    {"one address, 2 kB status queries", 1, true, 2048, 1, 60, 60},
+    {"a dozen addresses, 2 kB queries", 12, false, 2048, 10, 30, 0},
+    {"forty addresses, 2 kB status queries", 40, true, 2048, 10, 30, -1},
+  };
+  // the time stamp, the words, 64 bytes of control bytes and the ellipsis
+  const size_t ctLongestLine = 21 + 18 + 64 * 4 + 3 + 1;
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strName);
+    Defence_Forget();
+    std::vector<std::unique_ptr<nettest::ScriptedPeer>> appeer;
+    for (INDEX i = 0; i < c.ctAddresses; i++) {
+      appeer.emplace_back(new nettest::ScriptedPeer(0x7F000201 + ULONG(i)));
+      ASSERT_GE(appeer.back()->sp_hSocket, 0) << i;
+      appeer.back()->sp_uwTo = UWORD(net_iPort + 1);
+    }
+    std::vector<INDEX> actAnswers(appeer.size(), 0);
+    nettest::CaptureConsole();
+    // steps of 0.25 ms for 4000 queries a second, else of 10 ms
+    const INDEX ctStepsASecond = c.ctEachSecond > 100 ? 4000 : 100;
+    for (INDEX iStep = 0; iStep < c.ctSeconds * ctStepsASecond; iStep++) {
+      for (INDEX i = 0; i < c.ctAddresses; i++) {
+        if ((iStep + i) % (ctStepsASecond / c.ctEachSecond) == 0) appeer[i]->SendRaw(Query(i, c.bStatus, c.ctBytes));
+      }
+      GameAgent_ServerUpdate();
+      for (INDEX i = 0; i < c.ctAddresses; i++) actAnswers[i] += INDEX(appeer[i]->Receive().size());
+      Advance(1.0 / ctStepsASecond);
+    }
 
-  nettest::ScriptedPeer peerOther(0x7F000002);
-  peerOther.sp_uwTo = UWORD(net_iPort + 1);
-  peerOther.SendRaw(aubQuery);
-  GameAgent_ServerUpdate();
-  EXPECT_EQ(peerOther.Receive().size(), 1u);
-  EXPECT_EQ(CountPrinted("GameAgent query:"), 21);
+    // the log's lines by the address whose query they tell of: a query's line names its tag, and
+    // the line after it, if any, tells what became of that query
+    std::map<std::string, size_t> mapBytes;
+    size_t ctAllBytes = 0, ctQueryLines = 0, ctSummaries = 0, ctLongest = 0, ctWithoutEllipsis = 0;
+    std::string strTag, strStray;
+    std::istringstream issLog(con_strCapture.str_String);
+    for (std::string strLine; std::getline(issLog, strLine);) {
+      if (strLine.find(" more queries from ") != std::string::npos) {
+        ctSummaries++;
+        continue;
+      }
+      const size_t iTag = strLine.find('#');
+      if (strLine.find("] GameAgent query: ") != std::string::npos && iTag != std::string::npos) {
+        ctQueryLines++;
+        ctLongest = std::max(ctLongest, strLine.size() + 1);
+        ctWithoutEllipsis += !EndsWith(strLine, "\xE2\x80\xA6");
+        strTag = strLine.substr(iTag, 4);
+      } else if (strLine.find("] GameAgent_ServerUpdate: Unknown query server response!") == std::string::npos
+              || strTag.empty()) {
+        strStray = strLine;
+      }
+      mapBytes[strTag] += strLine.size() + 1;
+      ctAllBytes += strLine.size() + 1;
+    }
+    EXPECT_EQ(strStray, "");
+    EXPECT_GT(ctQueryLines, 0u);
+    EXPECT_LE(ctLongest, ctLongestLine);
+    EXPECT_EQ(ctWithoutEllipsis, c.ctBytes > 64 ? 0u : ctQueryLines);
+    for (const auto &pr : mapBytes) {
+      EXPECT_LE(pr.second, 1024u + 32u * c.ctSeconds) << pr.first;
+    }
+    EXPECT_LE(ctAllBytes, 8192u + 1024u * c.ctSeconds);
+    // the lines held back are told of, in a line before a line printed
+    EXPECT_GT(ctSummaries, 0u);
+    EXPECT_LE(ctSummaries, ctQueryLines);
+    for (INDEX i = 0; i < c.ctAddresses; i++) {
+      if (c.ctAnswers >= 0) EXPECT_EQ(actAnswers[i], c.ctAnswers) << i;
+      EXPECT_LE(actAnswers[i], 10 * c.ctSeconds) << i;
+    }
+
+    // an address that has not asked is answered and printed
+    Advance(1.0);
+    nettest::ScriptedPeer peerOther(0x7F000002);
+    peerOther.sp_uwTo = UWORD(net_iPort + 1);
+    peerOther.SendRaw(Query(99, true, 16));
+    GameAgent_ServerUpdate();
+    EXPECT_EQ(peerOther.Receive().size(), 1u);
+    EXPECT_EQ(CountPrinted("] GameAgent query: \\status\\#199\\x0D\\x0E\\x0F\\x10\n"), 1);
+  }
 }
 
 // Long names make a status reply of kilobytes for a query of eight bytes: the replies are

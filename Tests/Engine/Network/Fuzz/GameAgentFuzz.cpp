@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pubInput, size_t ctInput)
 
   // the server side: replies go to the querier, a challenge's heartbeat to the master, once
   Recorded().clear();
-  GameAgent_ForgetAnswered();
+  Defence_Forget();
   ga_bMSLegacy = ct > 0 && pub[0] == '\\';
   _sinFrom = sinQuerier;
   GameAgent_HandleQuery(pub, ct);

@@ -10,6 +10,7 @@
 #include <Engine/Network/GameAgentInternal.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/NetworkSettings.h>
+#include <Engine/Network/ServerDefences.h>
 #include <Engine/Network/SessionState.h>
 
 #include <arpa/inet.h>

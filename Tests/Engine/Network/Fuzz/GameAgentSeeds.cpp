@@ -29,7 +29,7 @@ int main(int argc, char **argv)
     SaveSeed(strDir, CTString(0, "query%02d", iSeed), Bytes(strQuery));
     // the agent's reply to it
     Recorded().clear();
-    GameAgent_ForgetAnswered();
+    Defence_Forget();
     ga_bMSLegacy = strQuery[0] == '\\';
     _sinFrom = Address(QUERIER, 40000);
     GameAgent_HandleQuery((const UBYTE *)strQuery.data(), INDEX(strQuery.size()));
