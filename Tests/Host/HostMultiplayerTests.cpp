@@ -1329,7 +1329,11 @@ TEST_F(HostPlayers, AChatLineLongerThanAPacketSpeaksForNobodyElse)
 // A client that sends 10,000 chat lines as fast as it can neither grows the server nor holds up
 // a player: the server's resident memory stays within a few MB of what it was, the player's
 // synchronisation checks come at every second of game time and its game is where the server's
-// is, and lines at a person's pace pass whole.
+// is, and lines at a person's pace pass whole. Of the flood, a console shows no more than the
+// README's rule lets through (five in a row, then two a second) in the time it took: from the
+// first line sent to the moment the console showed the last one it shows, which passed the
+// server before that. A slow or busy machine, which takes longer to send and to read the lines,
+// is allowed more of them.
 TEST_F(HostPlayers, AChatFloodIsDroppedAndAPersonsChatPasses)
 {
   Process &prcServer = StartServer("Levels/ZT_Room.wld", " ser_bReportSyncEarly=1;", {"ASAN_OPTIONS=quarantine_size_mb=4"});
@@ -1344,31 +1348,53 @@ TEST_F(HostPlayers, AChatFloodIsDroppedAndAPersonsChatPasses)
   ASSERT_GT(lStartKB, 0);
   long lMostKB = lStartKB;
   std::set<double> setChecked;
-  auto Look = [&](double) {
+  // a chat line ends its line, on the server's console after its markup
+  auto Lines = [](const std::string &strOut, const std::string &strText) {
+    return CountOf(strOut, strText + "\n") + CountOf(strOut, strText + "^r\n");
+  };
+  const std::string strFlood(100, 'f');
+  // when each console was last seen with one more of the flood's lines (read after the look)
+  struct FloodSeen {
+    int fs_ctLines = 0;
+    double fs_dWhen = 0.0;
+  };
+  std::map<const Process *, FloodSeen> mapFloodSeen;
+  auto SeeFlood = [&](const Process &prc) {
+    const int ct = Lines(prc.Output(), strFlood);
+    FloodSeen &fs = mapFloodSeen[&prc];
+    if (ct != fs.fs_ctLines) {
+      fs.fs_ctLines = ct;
+      fs.fs_dWhen = hosttest::Now();
+    }
+  };
+  auto Look = [&]() {
     lMostKB = std::max(lMostKB, ResidentKB(prcServer.Pid()));
     for (const auto &itCheck : ReceivedChecks(prcServer.Output())) setChecked.insert(itCheck.first);
+    SeeFlood(prcServer);
+    SeeFlood(prcAnn);
   };
   // unreliable, so that none waits for another, as fast as the server's socket takes them
-  const std::vector<uint8_t> aubLine = ChatRequest(std::string(100, 'f'));
+  const std::vector<uint8_t> aubLine = ChatRequest(strFlood);
+  const double dFloodStart = hosttest::Now();
   for (int i = 0; i < 10000; i++) {
     ss.SendUnreliable(aubLine);
     if (i % 25 == 0) {
       ss.Pump();
-      Look(hosttest::Now());
+      Look();
       usleep(10000);
     }
   }
-  m_procs.Note("10,000 chat lines sent");
+  m_procs.Note("10,000 chat lines sent in " + hosttest::Seconds(hosttest::Now() - dFloodStart));
   for (const double dStart = hosttest::Now(); hosttest::Now() - dStart < 6.0; usleep(100000)) {
     ss.Pump();
-    Look(hosttest::Now());
+    Look();
   }
   // at a person's pace
   for (int i = 0; i < 10; i++) {
     ss.SendMessage(ChatRequest("line " + std::to_string(i)));
     for (const double dStart = hosttest::Now(); hosttest::Now() - dStart < 0.6; usleep(100000)) {
       ss.Pump();
-      Look(hosttest::Now());
+      Look();
     }
   }
   EXPECT_TRUE(prcAnn.WaitForText(": line 9\n"));
@@ -1383,14 +1409,21 @@ TEST_F(HostPlayers, AChatFloodIsDroppedAndAPersonsChatPasses)
   EXPECT_LE(lMostKB - lStartKB, FLOOD_MEMORY_KB / 4) << "kB resident at the start: " << lStartKB;
   EXPECT_EQ(prcAnn.Stop(), 0);
   EXPECT_EQ(prcServer.Stop(), 0);
+  // The server's clock counts the processor's cycles at a rate it measured when it started,
+  // which may be off by a little: one line more for that.
   for (Process *pprc : {&prcServer, &prcAnn}) {
-    // a chat line ends its line, on the server's console after its markup
+    SeeFlood(*pprc);
+    const FloodSeen &fs = mapFloodSeen[pprc];
+    const double dSeconds = fs.fs_ctLines > 0 ? fs.fs_dWhen - dFloodStart : 0.0;
+    const int ctBound = int(5.0 + 2.0 * dSeconds) + 1;
+    m_procs.Note(pprc->Name() + ": " + std::to_string(fs.fs_ctLines) + " of the flood's lines in " +
+                 hosttest::Seconds(dSeconds) + ", at most " + std::to_string(ctBound));
     const std::string strOut = pprc->Output();
-    auto Lines = [&](const std::string &strText) { return CountOf(strOut, strText + "\n") + CountOf(strOut, strText + "^r\n"); };
     for (int i = 0; i < 10; i++) {
-      EXPECT_EQ(Lines("line " + std::to_string(i)), 1) << pprc->Name() << " line " << i;
+      EXPECT_EQ(Lines(strOut, "line " + std::to_string(i)), 1) << pprc->Name() << " line " << i;
     }
-    EXPECT_LE(Lines(std::string(100, 'f')), 20) << pprc->Name();
+    EXPECT_LE(Lines(strOut, strFlood), ctBound)
+      << pprc->Name() << ", the flood's lines shown within " << dSeconds << " s";
     EXPECT_EQ(CountOf(strOut, "SYNCBAD"), 0) << pprc->Name();
   }
   // Ann's checks came at every second of game time

@@ -22,10 +22,14 @@ static inline CTimerValue ProfilingCounter(void)
   return _pTimer->GetHighPrecisionTimer();
 }
 
-// A share of nothing is 0%: a form that measured nothing reports zeros.
+// Nothing of nothing is 0%: a form that measured nothing reports zeros. Any other share of no
+// time is left to the division and prints the platform's text for an infinite number.
 static inline DOUBLE Percentage(DOUBLE dPart, DOUBLE dWhole)
 {
-  return dWhole != 0.0 ? 100.0 * dPart / dWhole : 0.0;
+  if (dPart == 0.0 && dWhole == 0.0) {
+    return 0.0;
+  }
+  return 100.0 * dPart / dWhole;
 }
 
 static void Append(char *&strBuffer, const char *strFormat, ...) __attribute__((format(printf, 2, 3)));

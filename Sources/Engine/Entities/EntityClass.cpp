@@ -57,7 +57,9 @@ void CEntityClass::Read_t(CTStream *istr)
   fnmPackage.ReadFromText_t(*istr, CTString("Package: "));
   strClassName.ReadFromText_t(*istr, CTString("Class: "));
 
-  CTString strLibrary = fnmPackage.FileDir() + fnmPackage.FileName() + _strModExt + fnmPackage.FileExt();
+  const CTString strPackage = fnmPackage.FileDir() + fnmPackage.FileName() + _strModExt + fnmPackage.FileExt();
+  // a copy: the conversions share one buffer, and the platform's name is converted once more
+  const CTString strLibrary(CTFileName::convertFromWin32(strPackage.str_String));
   CTFileName fnmLibrary = CDynamicLoader::ConvertLibNameToPlatform(strLibrary.str_String);
   CTFileName fnmExpanded;
   const char *strRefused = CDynamicLoader::ExpandGameLibrary(fnmLibrary, EXPAND_READ, fnmExpanded);

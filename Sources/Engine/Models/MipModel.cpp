@@ -21,17 +21,18 @@ void CMipPolygon::Clear(void)
   mp_pmpvFirst = NULL;
 }
 
-INDEX CMipPolygon::CornersCt(void) const
+// Corners in a polygon's ring.
+static INDEX CornersCount(const CMipPolygon &mp)
 {
-  if (mp_pmpvFirst == NULL) {
+  if (mp.mp_pmpvFirst == NULL) {
     return 0;
   }
   INDEX ct = 0;
-  const CMipPolygonVertex *pmpv = mp_pmpvFirst;
+  const CMipPolygonVertex *pmpv = mp.mp_pmpvFirst;
   do {
     ct++;
     pmpv = pmpv->mpv_pmpvNext;
-  } while (pmpv != mp_pmpvFirst);
+  } while (pmpv != mp.mp_pmpvFirst);
   return ct;
 }
 
@@ -62,6 +63,8 @@ static void CheckSectors_t(CObjectSector &oscOutput, CObjectSector &oscReference
 
 void CMipModel::FromObject3D_t(CObject3D &obOutput, CObject3D &obReference)
 {
+  // a tool's objects: a reference without a sector has nothing to read, an output without one
+  // or with fewer vertices has no position for some vertex
   if (obReference.ob_aoscSectors.Count() == 0) {
     return;
   }
@@ -249,7 +252,7 @@ static void RemoveRepeatedCorners(CMipPolygon &mp)
   if (pmpvStart == NULL) {
     return;
   }
-  INDEX ctUnvisited = mp.CornersCt();
+  INDEX ctUnvisited = CornersCount(mp);
   CMipPolygonVertex *pmpv = pmpvStart;
   while (ctUnvisited > 0) {
     ctUnvisited--;
@@ -283,7 +286,7 @@ void CMipModel::JoinVertexPair(CMipVertex *pmvRemove, CMipVertex *pmvKeep)
     RemoveRepeatedCorners(mm_aPolygons[iPolygon]);
   }
   for (INDEX iPolygon = 0; iPolygon < mm_aPolygons.Count();) {
-    const INDEX ctCorners = mm_aPolygons[iPolygon].CornersCt();
+    const INDEX ctCorners = CornersCount(mm_aPolygons[iPolygon]);
     if (ctCorners == 1 || ctCorners == 2) {
       mm_aPolygons.Delete(mm_aPolygons.Pointer(iPolygon));
     } else {

@@ -60,7 +60,6 @@ public:
   CMipPolygon(const CMipPolygon &) = delete;
   CMipPolygon &operator=(const CMipPolygon &) = delete;
   void Clear(void);                  // frees every corner of the ring
-  INDEX CornersCt(void) const;       // corners in the ring
 };
 
 class ENGINE_API CMipModel {

@@ -171,6 +171,29 @@ TEST_F(Profiling, ResetForgetsRunningTimersButKeepsTheDepthAndClearEmpties)
   EXPECT_STREQ(pf.pfm_strAveragingUnit.str_String, "");
 }
 
+// Only nothing of nothing is 0%: a timer measured inside a span that was open at the reset has
+// time while the module has none yet, and its share of the module is an infinite number.
+TEST_F(Profiling, ATimeOfAModuleWithoutTimeIsAnInfiniteShare)
+{
+  CProfileForm pf("Open", "frames", 0, 2);
+  pf.GetTimerName(0) = "inner";
+  pf.GetTimerName(1) = "outer";
+  pf.Reset();
+  pf.StartTimer_internal(1);
+  pf.Reset();
+  pf.StartTimer_internal(0);
+  _llCounter += 1000;
+  pf.StopTimer_internal(0);
+  _llCounter += 1000;
+  EXPECT_EQ(pf.pfm_tvModuleElapsed.tv_llValue, 0);
+
+  CTString strReport;
+  pf.Report(strReport);
+  const std::string str = strReport.str_String;
+  EXPECT_NE(str.find(Line("inner", " 50.00%    inf%   1.00 ms")), std::string::npos) << str;
+  EXPECT_NE(str.find(Line("outer", "  0.00%   0.00%   0.00 ms")), std::string::npos) << str;
+}
+
 // A subclass may take its averaging count from elsewhere; the report follows it.
 TEST_F(Profiling, ReportUsesTheSubclassAveragingCounter)
 {

@@ -202,6 +202,40 @@ TEST(MipModel, PolygonsOfMoreThan32CornersAreRefused)
   }
 }
 
+// Objects without the sector or the vertices to read: a reference without a sector reads
+// nothing, an output short of either is refused; the model stays empty.
+TEST(MipModel, ObjectsWithoutASectorOrVerticesToReadAreLeftAlone)
+{
+  Mesh mTriangle = Quad();
+  mTriangle.avVertices.pop_back();
+  mTriangle.aPolygons.pop_back();
+  struct Case {
+    const char *strName;
+    const Mesh *pmReference;         // NULL: an object of no sectors
+    const Mesh *pmOutput;
+    const char *strError;
+  };
+  const Mesh mQuad = Quad();
+  const Case acases[] = {
+    {"reference without a sector", NULL, &mQuad, ""},
+    {"output without a sector", &mQuad, NULL, "The output object has no sector"},
+    {"output of fewer vertices", &mQuad, &mTriangle, "The output object has 3 vertices, the reference object 4"},
+  };
+  for (const Case &c : acases) {
+    CObject3D obReference, obOutput;
+    if (c.pmReference != NULL) {
+      AddSector(obReference, *c.pmReference);
+    }
+    if (c.pmOutput != NULL) {
+      AddSector(obOutput, *c.pmOutput);
+    }
+    CMipModel mm;
+    EXPECT_EQ(Thrown([&] { mm.FromObject3D_t(obOutput, obReference); }), c.strError) << c.strName;
+    EXPECT_EQ(mm.mm_aVertices.Count() + mm.mm_aPolygons.Count() + mm.mm_aSurfaces.Count(), 0) << c.strName;
+    EXPECT_TRUE(mm.mm_boxExtent.IsEmpty()) << c.strName;
+  }
+}
+
 TEST(MipModel, RequestsOfNothingOrOfTooMuch)
 {
   const Mesh m = Quad();

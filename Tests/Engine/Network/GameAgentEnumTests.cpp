@@ -273,9 +273,10 @@ TEST_F(AgentEnumGameAgent, ListQueriesEachServerAndItsAnswersBecomeSessions)
   EXPECT_TRUE(ag_tsMaster.Receive().empty());
 }
 
-// A list of 1,500 entries, in datagrams of 341, whose first 1,200 servers never answer: every
-// entry is queried as it comes, and of the queries at most 1,000 wait, the oldest giving way, so
-// that the live servers at the list's end are found.
+// A list of 1,500 entries, in datagrams of 341, whose first 1,200 servers do not answer in time:
+// every entry is queried as it comes, and of the queries at most 1,000 wait, the oldest giving
+// way, so that the live servers at the list's end are found. A late answer to a query that gave
+// way finds nothing to match and is dropped.
 TEST_F(AgentEnumGameAgent, EveryEntryOfALongListIsQueried)
 {
   static INDEX _ctSent;
@@ -286,10 +287,10 @@ TEST_F(AgentEnumGameAgent, EveryEntryOfALongListIsQueried)
   };
   GameAgent_EnumTrigger(FALSE);
   ag_tsMaster.Receive();
-  TestSocket tsSilent;
+  TestSocket tsLate, tsSilent;
   std::deque<TestSocket> atsLive(300);
-  std::string strEntries;
-  for (INDEX i = 0; i < 1200; i++) strEntries += Entry(tsSilent.ts_uwPort - 1);
+  std::string strEntries = Entry(tsLate.ts_uwPort - 1);
+  for (INDEX i = 1; i < 1200; i++) strEntries += Entry(tsSilent.ts_uwPort - 1);
   for (const TestSocket &ts : atsLive) strEntries += Entry(ts.ts_uwPort - 1);
   for (size_t i = 0; i < strEntries.size(); i += 341 * 6) {
     ag_tsMaster.SendTo("s" + strEntries.substr(i, 341 * 6), Agent());
@@ -309,6 +310,11 @@ TEST_F(AgentEnumGameAgent, EveryEntryOfALongListIsQueried)
     afExpected.push_back({"127.0.0.1:" + std::to_string(ts.ts_uwPort - 1), "Live", "Arena", "Coop", "zelkorvremse",
                           "1.10", 1, 8, 0.02f});
   }
+  sockaddr_in sinFrom;
+  EXPECT_EQ(tsLate.Receive(&sinFrom), std::vector<std::string>{"\x02"});
+  tsLate.SendTo("0;players;1;maxplayers;8;level;Arena;gametype;Coop;version;1.10;gamename;zelkorvremse;sessionname;Late",
+                sinFrom);
+  GameAgent_EnumUpdate();
   EXPECT_EQ(FoundSessions(), afExpected);
 }
 

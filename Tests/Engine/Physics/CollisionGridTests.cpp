@@ -273,7 +273,13 @@ TEST_F(CollisionGrid, MemoryCountsWhatIsInUse)
   const INDEX ctFreeSlots = Grid().cg_agcCells.aa_aiFree.CStaticArray<INDEX>::Count() +
                             Grid().cg_ageEntries.aa_aiFree.CStaticArray<INDEX>::Count();
   // 12 bytes a cell, 8 an entry and 4 a slot, as the 32-bit records take
-  EXPECT_EQ(GetCollisionGridMemory(&Grid()), ctEmpty + 4 * 12 + 4 * 8 + ctFreeSlots * 4);
+  const INDEX ctInUse = ctEmpty + 4 * 12 + 4 * 8 + ctFreeSlots * 4;
+  EXPECT_EQ(GetCollisionGridMemory(&Grid()), ctInUse);
+  // the list of boxes filed whole is not counted
+  CEntity enWide;
+  m_wo.AddEntityToCollisionGrid(&enWide, FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(10000, 0, 1)));
+  ASSERT_EQ(Grid().cg_agwWhole.Count(), 1);
+  EXPECT_EQ(GetCollisionGridMemory(&Grid()), ctInUse);
   m_wo.ClearCollisionGrid();
   EXPECT_EQ(CellsInUse(), Cells());
   EXPECT_EQ(Grid().cg_agcCells.aa_ctStep, 1024);
