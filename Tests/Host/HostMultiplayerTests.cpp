@@ -1035,8 +1035,8 @@ TEST_F(HostPlayers, HandShakesFollowedBySilenceKeepNoPlayerOut)
 
 // Senders' addresses are forged at no cost: the query port's lines and replies are bounded in
 // all as well as for each address. Junk from 250 addresses leaves the log small and a status
-// query from another address answered; status queries from 250 addresses get a bounded number
-// of replies a second, and a fresh address is answered after them; and a browser asking once a
+// query from another address answered; status queries from 250 addresses get replies of a
+// bounded number of bytes a second, and a fresh address is answered after them; and a browser asking once a
 // second is answered while seventy addresses ask ten times a second each.
 TEST_F(HostPlayers, QueriesFromManyAddressesAreBoundedInAll)
 {
@@ -1062,10 +1062,14 @@ TEST_F(HostPlayers, QueriesFromManyAddressesAreBoundedInAll)
   auto Send = [&](int h, const std::string &str) {
     sendto(h, str.data(), str.size(), 0, (sockaddr *)&sinQuery, sizeof(sinQuery));
   };
-  auto Replies = [](int h) {
+  double dReplyBytes = 0.0;
+  auto Replies = [&dReplyBytes](int h) {
     int ct = 0;
     char ach[8192];
-    while (recv(h, ach, sizeof(ach), 0) > 0) ct++;
+    for (ssize_t sl; (sl = recv(h, ach, sizeof(ach), 0)) > 0;) {
+      ct++;
+      dReplyBytes += double(sl);
+    }
     return ct;
   };
   // every sender once each 50 ms, 5,000 datagrams a second, for that long
@@ -1090,6 +1094,7 @@ TEST_F(HostPlayers, QueriesFromManyAddressesAreBoundedInAll)
   EXPECT_GT(ctOtherAnswered, 0);
 
   int ctReplies = 0;
+  dReplyBytes = 0.0;
   const double dFlood = hosttest::Now();
   Flood("\\status\\", 4.0, [&] { for (int h : ahSenders) ctReplies += Replies(h); });
   usleep(200000);
@@ -1097,7 +1102,7 @@ TEST_F(HostPlayers, QueriesFromManyAddressesAreBoundedInAll)
   const double dSeconds = hosttest::Now() - dFlood;
   m_procs.Note(std::to_string(ctReplies) + " replies in " + std::to_string(dSeconds) + " s");
   EXPECT_GT(ctReplies, 0);
-  EXPECT_LE(ctReplies, 32 * (dSeconds + 1.0));
+  EXPECT_LE(dReplyBytes, 65536.0 * (dSeconds + 1.0));
   usleep(1100000);
   const int hFresh = Socket(0x7F0000FC);
   EXPECT_TRUE(AnsweredWithin(hFresh, 5.0));
@@ -1175,6 +1180,23 @@ TEST_F(HostPlayers, AServerWithEverySlotTakenSaysItIsFull)
 }
 
 // Letters and digits that do not pack, as many as asked.
+// The bytes of the lines of a text that hold any of those pieces, line ends counted.
+double BytesOfLinesWith(const std::string &str, const std::vector<std::string> &astrPieces)
+{
+  double dBytes = 0.0;
+  std::istringstream iss(str);
+  for (std::string strLine; std::getline(iss, strLine);) {
+    const std::string strWhole = strLine + "\n";
+    for (const std::string &strPiece : astrPieces) {
+      if (strWhole.find(strPiece) != std::string::npos) {
+        dBytes += double(strWhole.size());
+        break;
+      }
+    }
+  }
+  return dBytes;
+}
+
 std::string RandomName(size_t ct, uint32_t ulSeed)
 {
   static const char strChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -1645,11 +1667,12 @@ TEST_F(HostPlayers, APlayerWithoutAConnectionIsRefused)
 
 // Joins and connections that come and go at once keep the consoles and the log short. From
 // three addresses, players with names of 1,300 characters that do not pack join and leave at
-// once, 4.5 a second in all, for 15 s: each address adds four in a row and then one each five
-// seconds, so the honest player's console shows few of their "joined" and "left" lines. Then a
-// banned address connects 15 times a second for 10 s, each connection refused: the log has 40
-// lines about its connections in a row, then two a second, and counts the others. Ann, a headless
-// game client, plays on all the while.
+// once, 4.5 a second in all, for 15 s: each player's "joined" and "left" lines take 2.6 kB of its
+// address's budget of lines about its connections (4 kB in a row, then 256 bytes a second), so
+// the honest player's console shows few of them. Then a banned address connects 15 times a
+// second for 10 s, each connection refused: the lines about its connections take 2 kB in a row,
+// then 64 bytes a second, and the others are counted. Ann, a headless game client, plays on all
+// the while.
 TEST_F(HostPlayers, ChurnOfJoinsAndConnectionsKeepsTheConsolesShort)
 {
   Process &prcServer = StartServer("Levels/ZT_Room.wld", " AddIPMask(\"127.0.0.9\");");
@@ -1676,8 +1699,8 @@ TEST_F(HostPlayers, ChurnOfJoinsAndConnectionsKeepsTheConsolesShort)
   EXPECT_GT(ctJoins, 30);
   EXPECT_TRUE(KeepsUp(prcAnn, prcServer, idl));
   const std::string strAnn = prcAnn.Output();
-  EXPECT_GE(CountOf(strAnn, " joined\n"), 12);
-  EXPECT_LE(CountOf(strAnn, " joined\n"), 3 * (4 + int(dJoined / 5.0) + 1));
+  EXPECT_GE(CountOf(strAnn, " joined\n"), 3);
+  EXPECT_LE(BytesOfLinesWith(strAnn, {" joined\n", " left\n"}), 3 * (4096 + 256 * (dJoined + 2.0)));
   EXPECT_LE(CountOf(strAnn, " left\n"), CountOf(strAnn, " joined\n"));
 
   const std::string strBefore = prcServer.Output();
@@ -1699,7 +1722,7 @@ TEST_F(HostPlayers, ChurnOfJoinsAndConnectionsKeepsTheConsolesShort)
   EXPECT_EQ(prcAnn.Stop(), 0);
   EXPECT_EQ(prcServer.Stop(), 0);
   const std::string strDuring = prcServer.Output().substr(strBefore.size());
-  EXPECT_LE(CountOf(strDuring, "'127.0.0.9'"), 40 + 2 * int(dConnected + 2.0)) << strDuring.substr(0, 4000);
+  EXPECT_LE(BytesOfLinesWith(strDuring, {"'127.0.0.9'"}), 2048 + 64 * (dConnected + 2.0)) << strDuring.substr(0, 4000);
   EXPECT_GT(CountOf(strDuring, " more lines about connections from 1 addresses\n"), 0) << strDuring.substr(0, 4000);
   EXPECT_EQ(CountOf(prcServer.Output(), "SYNCBAD"), 0);
 }

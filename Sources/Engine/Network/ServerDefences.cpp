@@ -522,9 +522,11 @@ void Defence_RemovePending(ULONG ulAddress, UWORD uwPort)
 // Whoever sends the agent a query gets at most one answer each 100 ms, and answers of at most
 // 8 kB a second (long player names make a reply of kilobytes for a query of eight bytes), so that
 // the agent cannot be used to flood a third party with replies larger than the queries. The
-// answers of all have budgets too, of which half is kept for addresses that ask now and then (a
-// server browser asks once when it lists the servers): those asking faster take only the other
-// half, however many they are.
+// answers of all have budgets too, 32 answers and 64 kB a second: an address that asks now and
+// then (a server browser asks once when it lists the servers, a few times while it shows them)
+// is answered while any bytes of all are left, one asking faster only while more than half of
+// both are left. So addresses asking as fast as they may, however many, leave answers for those
+// that ask as a browser does.
 static const SQUAD ANSWER_INTERVAL = 100;   // milliseconds
 static const DOUBLE ANSWER_BYTES_PER_SECOND = 8192.0;
 static const DOUBLE ANSWERS_PER_SECOND = 32.0;
@@ -547,10 +549,12 @@ BOOL Defence_MayAnswerQuery(ULONG ulAddress)
 
   const DOUBLE dAnswers = RefillAllowance(_alAllAnswers, ANSWERS_PER_SECOND, ANSWERS_PER_SECOND, llNow);
   const DOUBLE dAllBytes = RefillAllowance(_alAllAnswerBytes, ALL_ANSWER_BYTES_PER_SECOND, ALL_ANSWER_BYTES_PER_SECOND, llNow);
-  const DOUBLE dKept = bNowAndThen ? 0.0 : 0.5;
   if (Within(qu.qu_llAnswered, ANSWER_INTERVAL, llNow)
-   || RefillAllowance(qu.qu_alAnswerBytes, ANSWER_BYTES_PER_SECOND, ANSWER_BYTES_PER_SECOND, llNow) <= 0.0
-   || dAllBytes <= ALL_ANSWER_BYTES_PER_SECOND * dKept || dAnswers < 1.0 + ANSWERS_PER_SECOND * dKept) {
+   || RefillAllowance(qu.qu_alAnswerBytes, ANSWER_BYTES_PER_SECOND, ANSWER_BYTES_PER_SECOND, llNow) <= 0.0) {
+    return FALSE;
+  }
+  if (bNowAndThen ? dAllBytes <= 0.0
+                  : (dAllBytes <= ALL_ANSWER_BYTES_PER_SECOND / 2.0 || dAnswers < 1.0 + ANSWERS_PER_SECOND / 2.0)) {
     return FALSE;
   }
   qu.qu_llAnswered = llNow;

@@ -31,7 +31,7 @@
 // | pauses                                     | 10 s each, a minute apart (one address, and all) | the others' game             |
 // | the log, lines about admitted connections  | 4 kB in a row, 256 B/s an address; 64 kB, 4 kB/s in all | the log                 |
 // | the log, lines about other connections     | 2 kB, 64 B/s an address; 16 kB, 1 kB/s in all | the log                         |
-// | the log, lines about datagrams of strangers | 1 kB, 32 B/s an address; 8 kB, 1 kB/s in all, for each kind | the log             |
+// | the log, lines about datagrams of strangers | 1 kB, 32 B/s an address; 8 kB, 1 kB/s in all, for each kind | the log |
 // | query answers                              | one each 100 ms and 8 kB/s an address; 32 and 64 kB a second in all, half kept for addresses asking now and then | the upload, the server's visibility |
 //
 // Lines (chat, "joined" and "left", new characters) that the consoles print of what a client

@@ -282,7 +282,10 @@ TEST_F(FailedSend, AReliableMessageLostToASendErrorIsResent)
 {
   StartServer();
   ScriptedPeer peer;
-  ASSERT_NE(AdmitPeer(peer), 0);
+  ASSERT_EQ(TakeSlot(peer, AdmitPeer(peer)), 1);
+  // its session request acknowledged
+  Advance(0.001);
+  _cmiComm.Server_Update();
   const std::vector<UBYTE> aubMessage = {'h', 'i'};
   _cmiComm.Server_Send_Reliable(1, aubMessage.data(), SLONG(aubMessage.size()));
   fs_ulFailing = LOOPBACK;
