@@ -408,7 +408,7 @@ BOOL CCommunicationInterface::ReceiveDatagram(const UBYTE *pubDatagram, SLONG sl
   // a datagram cut to the receive buffer would be filed as if whole
   if (slSize <= MAX_HEADER_SIZE || slSize > MAX_UDP_BLOCK_SIZE) {
     if (net_bReportMiscErrors) {
-      CPrintF(TRANS("WARNING: Bad UDP packet from '%s'\n"), (const char *)AddressToString(ulHost));
+      Defence_PrintF(ulHost, LK_DATAGRAM, TRANS("WARNING: Bad UDP packet from '%s'\n"), (const char *)AddressToString(ulHost));
     }
     return TRUE;
   }
@@ -512,7 +512,8 @@ void CCommunicationInterface::TakeOutput(CClientInterface &ci, BOOL bResend, con
 void CCommunicationInterface::ReportInvalidSender(const CPacket &pkt)
 {
   if (net_bReportMiscErrors) {
-    CPrintF(TRANS("WARNING: Invalid message from: %s\n"), (const char *)AddressToString(pkt.pkt_adrAddress.adr_ulAddress));
+    const ULONG ulHost = pkt.pkt_adrAddress.adr_ulAddress;
+    Defence_PrintF(ulHost, LK_DATAGRAM, TRANS("WARNING: Invalid message from: %s\n"), (const char *)AddressToString(ulHost));
   }
 }
 
