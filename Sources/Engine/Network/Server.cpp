@@ -519,10 +519,13 @@ void CServer::SendGameStreamBlocks(INDEX iClient)
 void CServer::ResendGameStreamBlocks(INDEX iClient, INDEX iSequence0, INDEX ctSequences)
 {
   const CTString strClient = _cmiComm.Server_GetClientName(iClient);
-  if (net_bReportMiscErrors) {
-    // the client's numbers may name a range that wraps: told as they wrap
-    CPrintF(TranslateConst("Server: Resending sequences %d-%d(%d) to '%s'...", 0),
-            iSequence0, INDEX(ULONG(iSequence0) + ULONG(ctSequences) - 1), ctSequences, (const char *)strClient);
+  // the client's numbers may name a range that wraps: told as they wrap; the line's end is told
+  // when the answer is made, so the log takes the whole line or none of it
+  const CTString strTold(0, TranslateConst("Server: Resending sequences %d-%d(%d) to '%s'...", 0),
+                         iSequence0, INDEX(ULONG(iSequence0) + ULONG(ctSequences) - 1), ctSequences, (const char *)strClient);
+  const BOOL bTell = net_bReportMiscErrors && FitsTheLog(iClient, SLONG(strlen(strTold)) + 40);
+  if (bTell) {
+    CPrintF("%s", (const char *)strTold);
   }
   CSessionSocket &sso = srv_aSockets[iClient];
   CNetworkMessage nmCollection(MSG_GAMESTREAMBLOCKS);
@@ -560,7 +563,7 @@ void CServer::ResendGameStreamBlocks(INDEX iClient, INDEX iSequence0, INDEX ctSe
     _pNetwork->SendToClient(iClient, nmToSend);
     fResendBytes -= FLOAT(nmToSend.nm_slUsed);
   }
-  if (net_bReportMiscErrors) {
+  if (bTell) {
     CPrintF(TranslateConst(" sent %d-%d(%d - %db)\n", 0), iSequence0, INDEX(ULONG(iSequence0) + ULONG(ctSent) - 1), ctSent,
             nmToSend.nm_slUsed);
   }

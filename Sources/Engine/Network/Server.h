@@ -153,6 +153,7 @@ public:
   void Handle(INDEX iClient, CNetworkMessage &nm); // one message
 
   // the defences (ServerDefences.cpp)
+  BOOL FitsTheLog(INDEX iClient, SLONG slBytes);  // that many bytes about the client's connection fit the log's bounds; taken
   void TellOfClient(INDEX iClient, const char *strFormat, ...); // a line about the client's connection, within the log's bounds
   ULONG AddressOf(INDEX iClient);                 // the client's address, host order
   BOOL JoinHeldItsPlace(INDEX iClient);           // no player, and admitted longer ago than an honest join needs

@@ -239,7 +239,7 @@ struct LineBudget {
   const char *lb_strHeldBack;   // the line telling of the lines held back: count, "over ", addresses
 };
 static const LineBudget _albBudgets[LK_COUNT] = {
-  {4096.0, 256.0, 65536.0, 4096.0, "Server: \xE2\x80\xA6 and %d more lines about connections from %s%d addresses\n"},
+  {4096.0, 256.0, 65536.0, 8192.0, "Server: \xE2\x80\xA6 and %d more lines about connections from %s%d addresses\n"},
   {2048.0, 64.0, 16384.0, 1024.0, "Server: \xE2\x80\xA6 and %d more lines about connections from %s%d addresses\n"},
   {1024.0, 32.0, 8192.0, 1024.0, "Server: \xE2\x80\xA6 and %d more lines about remote administration from %s%d addresses\n"},
   {1024.0, 32.0, 8192.0, 1024.0, "Server: \xE2\x80\xA6 and %d more queries from %s%d addresses\n"},
@@ -595,6 +595,13 @@ ULONG CServer::AddressOf(INDEX iClient)
 
 // Lines about a connection admitted once are of admitted connections until its slot goes to
 // another, ordered out or not: a flood of refused connections never hides them.
+BOOL CServer::FitsTheLog(INDEX iClient, SLONG slBytes)
+{
+  const CSessionSocket &sso = srv_aSockets[iClient];
+  const LogKind lk = (sso.sso_bInUse || sso.sso_bWasAdmitted) ? LK_ADMITTED : LK_CONNECTION;
+  return iClient == 0 || Defence_MayPrint(AddressOf(iClient), lk, slBytes);
+}
+
 void CServer::TellOfClient(INDEX iClient, const char *strFormat, ...)
 {
   va_list arg;
@@ -602,9 +609,7 @@ void CServer::TellOfClient(INDEX iClient, const char *strFormat, ...)
   CTString strLine;
   strLine.VPrintF(strFormat, arg);
   va_end(arg);
-  const CSessionSocket &sso = srv_aSockets[iClient];
-  const LogKind lk = (sso.sso_bInUse || sso.sso_bWasAdmitted) ? LK_ADMITTED : LK_CONNECTION;
-  if (iClient == 0 || Defence_MayPrint(AddressOf(iClient), lk, SLONG(strlen(strLine)))) {
+  if (FitsTheLog(iClient, SLONG(strlen(strLine)))) {
     CPrintF("%s", (const char *)strLine);
   }
 }

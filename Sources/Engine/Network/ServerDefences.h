@@ -10,29 +10,41 @@
 //   it has held its place longer than an honest join needs), and a request that finds every place
 //   held by such connections waits its turn for the first to come free, however fast others ask.
 //
-// Addresses are IPv4 addresses in host order. Every count kept for an address lives in a table of thousands (DEFENCE_ADDRESSES): an address
-// has a record of its own, a new address takes the record used longest ago, and nobody inherits
-// another address's count. Addresses that came through a hand-shake and strangers have tables of
-// their own, so that forged datagrams never push out the record of a real client.
+// Addresses are IPv4 addresses in host order. Every count kept for an address lives in a table of
+// thousands (DEFENCE_ADDRESSES): an address has a record of its own, a new address takes the
+// record used longest ago, and nobody inherits another address's count. Addresses that came
+// through a hand-shake, senders of "rcmd" and stray datagrams, senders of queries and pending
+// hand-shakes have tables of their own, so that forged datagrams never push out the record of a
+// real client. The server's own code of the place rules, the costly requests and the lines about
+// a client's connection is in ServerDefences.cpp too, as CServer's (Server.h names them).
 //
-// | bound                                     | value (setting)                              | protects                         |
-// |-------------------------------------------|----------------------------------------------|----------------------------------|
-// | hand-shakes waiting for their session      | 4096, the oldest giving way; none holds a slot | the 15 client slots             |
-// | a join without a player holds its place    | net_tmConnectionTimeout / 2 (15 s)           | places, for clients with players |
-// | a request waits for a place                | net_tmConnectionTimeout / 2 (15 s)           | the client's own wait for a reply |
-// | a join's answers go at least at            | ser_iMaxAllowedBPS / 2 (4000 B/s)            | joins against slow-link tricks   |
-// | an address's join answers (reply, state,   | ser_iMaxAllowedBPS (8000 B/s), 16 s of it at once | the server's upload         |
-// |   file list)                               |                                              |                                  |
-// | wrong passwords of a connection request    | 5 a minute an address (through a hand-shake) | the connect, VIP, observer passwords |
-// | wrong administration passwords             | 5 a minute an address, "rcmd" and in-game apart | the administration password    |
-// | chat lines                                 | 5 in a row, then 2 a second an address       | every client's link and console  |
-// | character changes                          | 3 in a row, then 1 each 5 s an address       | every client's stream            |
-// | new players                                | 4 in a row, then 1 each 5 s an address       | the "joined" and "left" lines    |
-// | pauses                                     | 10 s each, a minute apart (one address, and all) | the others' game             |
-// | the log, lines about admitted connections  | 4 kB in a row, 256 B/s an address; 64 kB, 4 kB/s in all | the log                 |
-// | the log, lines about other connections     | 2 kB, 64 B/s an address; 16 kB, 1 kB/s in all | the log                         |
-// | the log, lines about datagrams of strangers | 1 kB, 32 B/s an address; 8 kB, 1 kB/s in all, for each kind | the log |
-// | query answers                              | one each 100 ms and 8 kB/s an address; 32 and 64 kB a second in all, half kept for addresses asking now and then | the upload, the server's visibility |
+// | bound                                  | setting (default)                                  | protects                |
+// |----------------------------------------|----------------------------------------------------|-------------------------|
+// | pending hand-shakes                    | 4096, the oldest making room, 10 s each            | the 15 client slots     |
+// | a slot whose client says nothing the   | 2 s; refused and ordered-out ones at once          | the 15 client slots     |
+// |   server could admit may go            |                                                    |                         |
+// | a join without a player holds its      | net_tmConnectionTimeout / 2 (15 s)                 | places, for players     |
+// |   place; a request waits for one       |                                                    |                         |
+// | a join's answers go at least at        | ser_iMaxAllowedBPS / 2 (4000 bytes a second)       | joins on slow links     |
+// | an address's join answers (reply,      | ser_iMaxAllowedBPS (8000 bytes a second), 16 s of  | the server's link       |
+// |   state, file list)                    |   it at once                                       |                         |
+// | costly requests of a connection        | 4 a second, resends 20 (ServerDefences.cpp)        | the server's link       |
+// | wrong passwords                        | 5 a minute an address: "rcmd" datagrams,           | the passwords           |
+// |                                        |   connection requests, Admin() counted apart       |                         |
+// | chat lines                             | 5 in a row, then 2 a second an address             | every console and link  |
+// | character changes                      | 3 in a row, then 1 each 5 s an address             | every client's stream   |
+// | new players                            | 4 in a row, then 1 each 5 s an address             | every console           |
+// | pauses                                 | one address: a change a second, a pause a minute;  | the others' game        |
+// |                                        |   all remote pauses a minute apart, 10 s each      |                         |
+// | malformed messages                     | told once a second; more than 4: ordered out       | the log                 |
+// | lines about admitted connections       | 4 kB, then 256 B/s an address; 64 kB, then 8 kB/s | the log                 |
+// |                                        |   in all                                           |                         |
+// | lines about other connections          | 2 kB, then 64 B/s an address; 16 kB, then 1 kB/s   | the log                 |
+// | lines about "rcmd" datagrams, queries, | 1 kB, then 32 B/s an address; 8 kB, then 1 kB/s    | the log                 |
+// |   stray datagrams                      |   in all, for each                                 |                         |
+// | query answers                          | one each 100 ms and 8 kB/s an address; 32 and      | the server's link, its  |
+// |                                        |   64 kB a second in all, half kept for addresses   |   place in server lists |
+// |                                        |   asking about once a second or less               |                         |
 //
 // Lines (chat, "joined" and "left", new characters) that the consoles print of what a client
 // sends are charged to its address's log budget before they are made, in the length they print.
