@@ -331,6 +331,51 @@ TEST_F(LauncherTest, LaserBarrelsByStance)
   }
 }
 
+// A saved game keeps the weapons' model with its attachments, and the player they name: weapons
+// whose model has lost its attachments fire their rockets and bolts all the same, with no loaded
+// rocket to hide and no barrel to play; weapons that name no player fire the rocket's whole
+// procedure and a bolt of any barrel, with no channel to sound on.
+TEST_F(LauncherTest, ShotsWithoutTheModelsAttachmentsOrAPlayer)
+{
+  pwpn->m_iRockets = 3;
+  pwpn->m_iElectricity = 10;
+  for (INDEX iWeapon : {WEAPON_ROCKETLAUNCHER, WEAPON_LASER}) {
+    SCOPED_TRACE(iWeapon);
+    Hold(iWeapon);
+    pwpn->m_moWeapon.RemoveAllAttachmentModels();
+    const INDEX ctBefore = Launched();
+    Press();
+    Run(ANIM_TICKS / 2);
+    Release();
+    Run(2 * ANIM_TICKS);
+    EXPECT_GT(Launched(), ctBefore);
+    EXPECT_EQ(pwpn->m_moWeapon.GetAttachmentModel(2), nullptr);
+  }
+
+  // without a player the shots start near the world's origin, in the hall's floor, and burst at
+  // once: what was made is told by the world's next entity id
+  const auto Made = [&](void) { return (INDEX)m_wo.wo_ulNextEntityID; };
+  Hold(WEAPON_ROCKETLAUNCHER);
+  pplr->m_soWeapon0.Stop();
+  pplr->m_soWeapon1.Stop();
+  const INDEX ctRockets = pwpn->m_iRockets;
+  pwpn->m_penPlayer = NULL;
+  INDEX ctBefore = Made();
+  ((CRationalEntity *)pwpn)->Call(0, STATE_CPlayerWeapons_FireRocketLauncher, TRUE, EVoid());
+  EXPECT_GT(Made(), ctBefore);
+  Run(ANIM_TICKS + 2);
+  EXPECT_LT(pwpn->m_iRockets, ctRockets);
+  EXPECT_FALSE(pplr->m_soWeapon0.IsPlaying() || pplr->m_soWeapon1.IsPlaying());
+  for (INDEX iBarrel = 0; iBarrel < 4; iBarrel++) {
+    ctBefore = Made();
+    pwpn->m_iLaserBarrel = iBarrel;
+    pwpn->FireLaserRay();
+    EXPECT_GT(Made(), ctBefore) << iBarrel;
+    Run(1);
+  }
+  pwpn->m_penPlayer = pplr;
+}
+
 namespace {
 
 // The flames of the stream that have not gone, each with the entity it draws to.
