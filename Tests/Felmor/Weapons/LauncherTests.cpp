@@ -5,6 +5,7 @@
 #include "WeaponsRig.h"
 #include "../Support/ParticleRecorder.h"
 
+#include <Engine/Base/Anim.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Models/ModelObject.h>
@@ -328,6 +329,46 @@ TEST_F(LauncherTest, LaserBarrelsByStance)
       EXPECT_LT((apen.back()->GetPlacement().pl_vPosition - plBarrel.pl_vPosition).Length(), 0.001f);
       apen.back()->Destroy();
     }
+  }
+}
+
+// A launcher model whose shot animation lasts a tick or less, or whose frame time is not a
+// number (a foreign or damaged model, or a saved game's weapon model that names one): the loaded
+// rocket still stays hidden for a tick, and held fire shoots a rocket every other tick. A wait
+// that is not a number would be filed after every other timer of the world and hold the
+// launcher back.
+TEST_F(LauncherTest, AShortShotAnimationStillHidesTheRocketForATick)
+{
+  for (const FLOAT tmFrame : {0.001f, std::nanf("")}) {
+    SCOPED_TRACE(tmFrame);
+    const INDEX ct0 = Launched();
+    pwpn->m_iRockets = 10;
+    Hold(WEAPON_ROCKETLAUNCHER);
+    CAnimData *pad = pwpn->m_moWeapon.GetData();
+    ASSERT_NE(pad, nullptr);
+    ASSERT_GT(pad->ad_ctAnims, 3);
+    // the model's data is shared: its frame time goes back however the case ends
+    struct FrameTime {
+      COneAnim &ft_oa;
+      const FLOAT ft_tmWas;
+      ~FrameTime(void) { ft_oa.oa_tmFrame = ft_tmWas; }
+    } ft{pad->ad_aAnims[3], pad->ad_aAnims[3].oa_tmFrame};
+    ft.ft_oa.oa_tmFrame = tmFrame;
+    ASSERT_FALSE(pwpn->m_moWeapon.GetAnimLength(3) > 0.05f);
+    CAttachmentModelObject *pamoRocket = pwpn->m_moWeapon.GetAttachmentModel(2);
+    ASSERT_NE(pamoRocket, nullptr);
+    Press();
+    Run(1);
+    EXPECT_EQ(Launched(), ct0 + 1);
+    Run(1);
+    EXPECT_EQ(pamoRocket->amo_moModelObject.mo_Stretch, FLOAT3D(0, 0, 0));
+    Run(6);
+    Release();
+    ASSERT_EQ(Launched(), ct0 + 4);
+    for (INDEX i = ct0 + 1; i < Launched(); i++) {
+      EXPECT_EQ(m_aiLaunchTick[i] - m_aiLaunchTick[i - 1], 2) << i;
+    }
+    Run(2 * ANIM_TICKS);
   }
 }
 
