@@ -276,6 +276,7 @@ procedures:
     SetModelMainTexture(TEXTURE_BUS);
     m_bAfterBurner = FALSE;
     AddRiders();
+    // classified by the stretched model from the start, as a saved game read back is
     ModelChangeNotify();
 
     autowait(0.1f);

@@ -1,18 +1,18 @@
 311
 %{
 #include <Engine/Base/Timer.h>
+#include <Engine/Brushes/Brush.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Physics/Movable.h>
 #include <Felmor/World/Common/Common.h>
+#include <algorithm>
 #include <cmath>
 
 // the physics bits a flyer changes between the air and the ground: kept are all others
 #define ENEMYFLY_PHYSICS_KEEP 0x9FFFFDF8UL
 #define ENEMYFLY_PHYSICS_AIR 0x20000205UL
 #define ENEMYFLY_PHYSICS_GROUND 0x40000207UL
-// a landing that has met nothing to stand on ends by itself after this long; whether it stands on
-// something is looked at this often
-#define ENEMYFLY_LANDING_LONGEST 10.0f
+// how often a landing looks whether it stands on something, or has nothing left to come down on
 #define ENEMYFLY_LANDING_CHECK 0.5f
 // the session's enemy speed factor, a FLOAT; one that is not positive or not finite counts as 1
 // (the enemy base warns of it)
@@ -45,6 +45,44 @@ static FLOAT CEnemyFly::*const _afAirMembers[13] = {
   &CEnemyFly::m_fFlyAttackDistance, &CEnemyFly::m_fFlyCloseDistance, &CEnemyFly::m_fFlyAttackFireTime,
   &CEnemyFly::m_fFlyCloseFireTime, &CEnemyFly::m_fFlyStopDistance, &CEnemyFly::m_fFlyIgnoreRange,
   &CEnemyFly::m_fFlyLockOnEnemyTime};
+
+// How far an entity reaches along the axis: its lowest and highest points; FALSE for an entity
+// without extent.
+static BOOL ReachAlong(CEntity *pen, const FLOAT3D &vAxis, FLOAT &fLowest, FLOAT &fHighest)
+{
+  FLOATaabbox3D box;
+  FLOAT3D vBoxAxis = vAxis;
+  FLOAT fBase = 0.0f;
+  if (pen->GetRenderType() == CEntity::RT_TERRAIN) {
+    // the terrain's box is in its own space, which may be turned
+    pen->GetSize(box);
+    const FLOATmatrix3D &m = pen->GetRotationMatrix();
+    for (INDEX i = 1; i <= 3; i++) {
+      vBoxAxis(i) = m(1, i) * vAxis(1) + m(2, i) * vAxis(2) + m(3, i) * vAxis(3);
+    }
+    fBase = pen->GetPlacement().pl_vPosition % vAxis;
+  } else if (IsBrushRenderType(pen->GetRenderType())) {
+    // a brush is met through its sectors: their box, whatever its collision box says
+    box = pen->en_pbrBrush->GetFirstMip()->bm_boxBoundingBox;
+  } else {
+    pen->GetBoundingBox(box);
+  }
+  if (box.IsEmpty()) {
+    return FALSE;
+  }
+  fLowest = fBase;
+  fHighest = fBase;
+  for (INDEX i = 1; i <= 3; i++) {
+    if (vBoxAxis(i) == 0.0f) {
+      continue;
+    }
+    const FLOAT f1 = box.Min()(i) * vBoxAxis(i);
+    const FLOAT f2 = box.Max()(i) * vBoxAxis(i);
+    fLowest += std::min(f1, f2);
+    fHighest += std::max(f1, f2);
+  }
+  return TRUE;
+}
 %}
 
 // An enemy that flies and walks: a second set of speeds, distances and times for the air, the
@@ -79,10 +117,10 @@ properties:
  26 FLOAT m_fFlyLockOnEnemyTime = 0.0f,
 100 BOOL m_bInAirAtStart = FALSE,               // 0x13764
   {
-    // a landing under way, when it began (below 0: at the next look) and where the enemy was at
-    // the last look; not saved: a landing loaded from a saved game starts again at the load
+    // a landing under way, and where the enemy was at the last look (unknown in a landing read
+    // from a saved game until its first look); not saved
     BOOL m_bDescending;
-    FLOAT m_tmDescentStarted;
+    BOOL m_bDescentLooked;
     FLOAT3D m_vDescentLastLook;
   }
 
@@ -94,17 +132,17 @@ functions:
   void CEnemyFly(void)
   {
     m_bDescending = FALSE;
-    m_tmDescentStarted = 0.0f;
+    m_bDescentLooked = FALSE;
     m_vDescentLastLook = FLOAT3D(0.0f, 0.0f, 0.0f);
   }
 
-  // A landing read from a saved game goes on as one begun where it is read; the members are read
-  // only while a landing runs, and each landing sets them anew.
+  // A landing read from a saved game goes on; its first look only notes where the enemy is. The
+  // members are read only while a landing runs, and each landing sets them anew.
   void Read_t(CTStream *istr)
   {
     CEnemyBase::Read_t(istr);
     m_bDescending = TRUE;
-    m_tmDescentStarted = -1.0f;
+    m_bDescentLooked = FALSE;
     m_vDescentLastLook = GetPlacement().pl_vPosition;
   }
 
@@ -265,23 +303,66 @@ functions:
   }
 
   // At a look during a landing: the enemy stands on something, or something has held it up since
-  // the last look (flying, the engine names nothing it stands on), or the time is up.
+  // the last look (flying, the engine names nothing it stands on), or it cannot sink, or it has
+  // sunk below everything it could come down on and would sink for ever.
   BOOL DescentIsOver(void)
   {
     const FLOAT3D vPosition = GetPlacement().pl_vPosition;
     const FLOATmatrix3D &m = GetRotationMatrix();
-    const FLOAT fSunk = (m_vDescentLastLook - vPosition) % FLOAT3D(m(1, 2), m(2, 2), m(3, 2));
+    const FLOAT3D vUp(m(1, 2), m(2, 2), m(3, 2));
+    const FLOAT fSunk = (m_vDescentLastLook - vPosition) % vUp;
+    const BOOL bLooked = m_bDescentLooked;
     m_vDescentLastLook = vPosition;
-    if (m_tmDescentStarted < 0.0f) {
-      m_tmDescentStarted = _pTimer->CurrentTick();
-    }
+    m_bDescentLooked = TRUE;
     if (en_penReference != NULL) {
       return TRUE;
     }
-    if (fSunk < m_fAirToGroundSpeed * ENEMYFLY_LANDING_CHECK * 0.1f) {
+    if (!(m_fAirToGroundSpeed > 0.0f)) {
       return TRUE;
     }
-    return _pTimer->CurrentTick() >= m_tmDescentStarted + ENEMYFLY_LANDING_LONGEST - CTimer::TickQuantum / 2.0f;
+    if (bLooked && fSunk < m_fAirToGroundSpeed * ENEMYFLY_LANDING_CHECK * 0.1f) {
+      return TRUE;
+    }
+    return NothingBelow(vUp);
+  }
+
+  // Sinking along -vUp, the enemy can no longer come down on anything: every brush, terrain and
+  // body the world holds (its own parts aside) lies wholly below it.
+  BOOL NothingBelow(const FLOAT3D &vUp)
+  {
+    FLOAT fLowest, fTop;
+    if (!ReachAlong(this, vUp, fLowest, fTop)) {
+      fTop = GetPlacement().pl_vPosition % vUp;
+    }
+    CDynamicContainer<CEntity> &cen = GetWorld()->wo_cenEntities;
+    for (INDEX i = 0; i < cen.Count(); i++) {
+      CEntity *pen = cen.Pointer(i);
+      if (pen == this || (pen->GetFlags() & ENF_DELETED)) {
+        continue;
+      }
+      const CEntity::RenderType rt = pen->GetRenderType();
+      if (rt == CEntity::RT_FIELDBRUSH) {
+        continue;
+      }
+      if (rt != CEntity::RT_BRUSH && rt != CEntity::RT_TERRAIN && pen->en_pciCollisionInfo == NULL) {
+        continue;
+      }
+      BOOL bOwn = FALSE;
+      for (CEntity *penParent = pen->GetParent(); penParent != NULL; penParent = penParent->GetParent()) {
+        if (penParent == this) {
+          bOwn = TRUE;
+          break;
+        }
+      }
+      if (bOwn) {
+        continue;
+      }
+      FLOAT fLow, fHigh;
+      if (ReachAlong(pen, vUp, fLow, fHigh) && !(fLow > fTop)) {
+        return FALSE;
+      }
+    }
+    return TRUE;
   }
 
   // What a landing may come down on: a brush (or an editor model or a void), or terrain.
@@ -316,10 +397,10 @@ procedures:
     SetDesiredRotation(ANGLE3D(0.0f, 0.0f, 0.0f));
     WalkingAnim();
     m_bDescending = TRUE;
-    m_tmDescentStarted = _pTimer->CurrentTick();
+    m_bDescentLooked = TRUE;
     m_vDescentLastLook = GetPlacement().pl_vPosition;
     // a brush ends it as soon as it is touched; so does terrain; anything that holds the enemy up
-    // ends it at the next look; at the latest the time is up
+    // ends it at the next look, and so does having nothing left below
     while (m_bDescending) {
       wait(ENEMYFLY_LANDING_CHECK) {
         on (EBegin) : { resume; }

@@ -116,7 +116,12 @@ functions:
     ClampStretch(m_fStretchX);
     ClampStretch(m_fStretchY);
     ClampStretch(m_fStretchZ);
-    m_fStretchAll = Clamp(m_fStretchAll, 0.01f, 100.0f);
+    if (m_fStretchAll < 0.01f) {
+      m_fStretchAll = 0.01f;
+    }
+    if (m_fStretchAll > 100.0f) {
+      m_fStretchAll = 100.0f;
+    }
     en_pmoModelObject->StretchModel(FLOAT3D(m_fStretchX * m_fStretchAll, m_fStretchY * m_fStretchAll,
                                             m_fStretchZ * m_fStretchAll));
     ModelChangeNotify();

@@ -281,8 +281,8 @@ functions:
     FLOATmatrix3D mToOwn = GetRotationMatrix();
     mToOwn.Transpose();
     vDirection = mToOwn * vDirection;
-    const FLOAT fSpeed = GetProp(m_fCloseRunSpeed) * 1.5f;
-    SetDesiredTranslation(FLOAT3D(vDirection(1) * fSpeed, 2.5f, vDirection(3) * fSpeed));
+    const FLOAT fSpeed = GetProp(m_fCloseRunSpeed);
+    SetDesiredTranslation(FLOAT3D(vDirection(1) * 1.5f * fSpeed, 2.5f, vDirection(3) * 1.5f * fSpeed));
   }
 
 procedures:

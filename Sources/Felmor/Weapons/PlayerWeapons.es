@@ -1472,7 +1472,7 @@ functions:
     LaunchProjectile(FX(WEAPON_GRENADELAUNCHER), FY(WEAPON_GRENADELAUNCHER), 0.0f, PT_GRENADE, iPower * 5.0f + 20.0f);
   }
   // The particle source of a flame: the next newer flame, or these weapons for the newest; NULL
-  // for none, or a flame gone (one that ended at once is not to hold the weapons).
+  // for none, or a flame gone.
   CEntityPointer *FlameSource(CEntity *penFlame)
   {
     if (penFlame == NULL || (penFlame->GetFlags() & ENF_DELETED)) {
@@ -1488,10 +1488,7 @@ functions:
     if (ppenLast != NULL) {
       *ppenLast = penNew;
     }
-    CEntityPointer *ppenNew = FlameSource(penNew);
-    if (ppenNew != NULL) {
-      *ppenNew = this;
-    }
+    ((CProjectile *)penNew)->m_penParticleSource = this;
     m_penFlame = penNew;
   }
   // The stream let go: the newest flame no longer points to the weapons, which no longer hold

@@ -5,6 +5,7 @@
 #include "../Monsters/CreatureRig.h"
 #include "../Support/ParticleRecorder.h"
 
+#include <Engine/Base/Stream.h>
 #include <Engine/Entities/LastPositions.h>
 #include <Engine/Models/ModelObject.h>
 #include <Engine/Network/Network.h>
@@ -100,6 +101,33 @@ TEST_F(CrateBusTest, RidersAndTheirHeads)
   EXPECT_STREQ(pen->GetName().str_String, "Crate bus");
   EXPECT_TRUE(pen->IsTargetable());
   EXPECT_TRUE(pen->IsImportant());
+}
+
+// A bus is classified in the sectors by its stretched size from its start on, as it is when a
+// saved game is read back: twice the plain bus's range at "Stretch" 2.
+TEST_F(CrateBusTest, AStretchedBusHasItsStretchedRangeFromTheStart)
+{
+  CCrateBus *penPlain = Bus(FLOAT3D(0, 0, 0));
+  CCrateBus *pen = Bus(FLOAT3D(0, 0, 20), [](CCrateBus *pen) { pen->m_fStretch = 2.0f; });
+  const FLOATaabbox3D boxPlain = penPlain->en_boxSpatialClassification;
+  ASSERT_FALSE(boxPlain.IsEmpty());
+  EXPECT_EQ(pen->en_boxSpatialClassification.Min(), boxPlain.Min() * 2.0f);
+  EXPECT_EQ(pen->en_boxSpatialClassification.Max(), boxPlain.Max() * 2.0f);
+  EXPECT_EQ(pen->en_fSpatialClassificationRadius, penPlain->en_fSpatialClassificationRadius * 2.0f);
+  const FLOAT fRadius = pen->en_fSpatialClassificationRadius;
+  m_apenHeld.clear();
+  CTMemoryStream strm;
+  m_wo.Write_t(&strm);
+  strm.SetPos_t(0);
+  m_wo.Read_t(&strm);
+  INDEX ctStretched = 0;
+  for (CEntity *penRead : Alive("CrateBus")) {
+    if (((CCrateBus *)penRead)->m_fStretch == 2.0f) {
+      ctStretched++;
+      EXPECT_EQ(penRead->en_fSpatialClassificationRadius, fRadius);
+    }
+  }
+  EXPECT_EQ(ctStretched, 1);
 }
 
 // EStop, also on a deactivated bus: its children get ERangeModelDestruction; each rider's head

@@ -124,6 +124,42 @@ TEST_F(AfterBurnerTest, SizesFollowTheGradientCurves)
   }
 }
 
+// The trail's offsets scale their vectors in the written order: the smoke's (r.y, r.z, r.x) times
+// 5 and then times the age, the flare's r times 3 and then times the age.
+TEST_F(AfterBurnerTest, TrailOffsetsScaleTheirVectorsInTheWrittenOrder)
+{
+  CTrailMover *pen = Mover(FLOAT3D(0, 0, 0), FLOAT3D(0.01f, 0, -0.02f));
+  Particles_AfterBurner_Prepare(pen);
+  Ticks(40);
+  const CLastPositions &lp = *pen->GetLastPositions(32);
+  const INDEX ct = lp.lp_ctUsed;
+  const FLOAT3D vG = pen->en_vGravityDir * (pen->en_fGravityAcceleration * 0.5f);
+  ParticleRecorder rec;
+  ViewAtTick(rec);
+  Particles_AfterBurner(pen, 0.0f, 1.0f, 0);
+  ASSERT_FALSE(rec.Batches().empty());
+  const std::vector<Recorded> arTrail = Particles(rec.Batches()[0]);
+  ASSERT_EQ(arTrail.size(), (size_t)(2 * (ct - 2)));
+  const auto Same = [](const FLOAT3D &vRecorded, const FLOAT3D &v) {
+    return vRecorded(1) == AsRecorded(v(1)) && vRecorded(2) == AsRecorded(v(2)) && vRecorded(3) == AsRecorded(v(3));
+  };
+  INDEX ctTold = 0;   // particles where the other grouping would have been recorded otherwise
+  for (INDEX j = ct - 1; j >= 2; j--) {
+    const FLOAT3D &vP = lp.GetPosition(j), &vNext = lp.GetPosition(j - 1);
+    const FLOAT a = (j - 1 + 0.0f) * 0.05f;
+    const INDEX iSlot = ((lp.lp_iLast - j) % lp.lp_ctPositions + lp.lp_ctPositions) % lp.lp_ctPositions;
+    const FLOAT3D &r = ParticleStar(iSlot);
+    const FLOAT3D vSmokeAxis(r(2), r(3), r(1));
+    const FLOAT3D vFall = vG * (a * a / 32.0f);
+    const size_t iSmoke = 2 * (ct - 1 - j);
+    EXPECT_TRUE(Same(arTrail[iSmoke].r_vPos, vP + vSmokeAxis * 5.0f * a + vFall)) << "smoke " << j;
+    EXPECT_TRUE(Same(arTrail[iSmoke + 1].r_vPos, (vP + vNext) * 0.5f + r * 3.0f * a + vFall)) << "flare " << j;
+    ctTold += !Same(arTrail[iSmoke].r_vPos, vP + vSmokeAxis * (5.0f * a) + vFall);
+    ctTold += !Same(arTrail[iSmoke + 1].r_vPos, (vP + vNext) * 0.5f + r * (3.0f * a) + vFall);
+  }
+  EXPECT_GT(ctTold, 0);
+}
+
 // Count 0 only flushes; a count past the tables' length draws 1024 of each.
 TEST_F(AfterBurnerTest, RocketMotorCount)
 {

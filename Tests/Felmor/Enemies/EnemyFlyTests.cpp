@@ -5,6 +5,7 @@
 #include "../Monsters/CreatureRig.h"
 
 #include <Engine/Base/Stream.h>
+#include <Engine/Brushes/Brush.h>
 #include <Engine/Entities/EntityProperties.h>
 #include <Felmor/Enemies/EnemyFly.h>
 #include <Felmor/Monsters/Eyeman.h>
@@ -273,8 +274,8 @@ TEST_F(EnemyFlyTest, AirGroundAttackLandsAtTheFirstAttack)
   EXPECT_FALSE(InAir(pen));
 }
 
-// What ends a landing: a brush (or an editor model), terrain; not a field. Over nothing at all it
-// ends 10 s after it began; meanwhile a reconsideration is swallowed.
+// What ends a landing: a brush (or an editor model), terrain; not a field; meanwhile a
+// reconsideration is swallowed.
 TEST_F(EnemyFlyTest, WhatEndsALanding)
 {
   const struct {
@@ -290,28 +291,79 @@ TEST_F(EnemyFlyTest, WhatEndsALanding)
     Call(pen, STATE_CEnemyFly_AirToGround);
     EXPECT_EQ(pen->en_vDesiredTranslation, FLOAT3D(0, -2.5f, 0));
     TouchedBy(pen, r.rt);
+    Send(pen, EReconsiderBehavior());
     EXPECT_EQ(pen->en_vDesiredTranslation == FLOAT3D(0, 0, 0), r.bLands);
     EXPECT_EQ(!InAir(pen), r.bLands);
     Ticks(6);
     EXPECT_EQ(StackDepth(pen) == ctStack, r.bLands);
     pen->Destroy();
   }
+}
 
-  CEyeman *pen = Flyer(5, FLOAT3D(500, 50, 500));   // outside the hall: nothing to land on
+// However high it begins, a landing sinks all the way to the floor: from 28 up at 2.5 a second
+// it takes more than 11 s and ends on the floor's brush, not in mid-air.
+TEST_F(EnemyFlyTest, ALandingFromHighUpSinksToTheFloor)
+{
+  CEyeman *pen = Flyer(5, FLOAT3D(0, 28, 0));
   Tick();
   const INDEX ctStack = StackDepth(pen);
   Call(pen, STATE_CEnemyFly_AirToGround);
   const FLOAT tmStart = Now();
+  FLOAT fHeight = 0.0f;
   ASSERT_TRUE(TickUntil([&] {
-    Send(pen, EReconsiderBehavior());
+    fHeight = pen->GetPlacement().pl_vPosition(2);
     return !InAir(pen);
-  }, 240));
-  EXPECT_NEAR(Now() - tmStart, 10.0f, 0.06f);
+  }, 280));
+  EXPECT_LT(fHeight, 0.2f);
+  EXPECT_NEAR(Now() - tmStart, 28.0f / 2.5f, 0.3f);
   ASSERT_TRUE(TickUntil([&] { return StackDepth(pen) == ctStack; }, 20));
 }
 
+// Where a landing could never end, it ends in the air: over nothing, once the flyer has sunk
+// wholly below everything in the world (at the first look after that); a landing that cannot
+// sink (a saved game's speed of 0 or less) at its first look, where it is.
+TEST_F(EnemyFlyTest, ALandingThatCouldNeverEndEndsInTheAir)
+{
+  const FLOAT fLowest = m_penHall->en_pbrBrush->GetFirstMip()->bm_boxBoundingBox.Min()(2);
+  const auto Top = [](CEntity *pen) {
+    FLOATaabbox3D box;
+    pen->GetBoundingBox(box);
+    return box.Max()(2);
+  };
+  CEyeman *pen = Flyer(5, FLOAT3D(500, 4, 500));   // outside the hall: nothing to land on
+  Tick();
+  const INDEX ctStack = StackDepth(pen);
+  Call(pen, STATE_CEnemyFly_AirToGround);
+  FLOAT fTop = Top(pen);   // in the air, at the end of the last tick before the landing ended
+  ASSERT_TRUE(TickUntil([&] {
+    Send(pen, EReconsiderBehavior());
+    if (!InAir(pen)) {
+      return true;
+    }
+    fTop = Top(pen);
+    return false;
+  }, 100));
+  EXPECT_LT(fTop, fLowest);
+  EXPECT_GT(fTop, fLowest - 2.5f * 0.5f - 0.01f) << "at the first look below the hall";
+  ASSERT_TRUE(TickUntil([&] { return StackDepth(pen) == ctStack; }, 20));
+  pen->Destroy();
+
+  for (FLOAT fSpeed : {0.0f, -1.0f}) {
+    SCOPED_TRACE(fSpeed);
+    CEyeman *penStill = Flyer(5, FLOAT3D(0, 15, 0));
+    Tick();
+    penStill->m_fAirToGroundSpeed = fSpeed;
+    Call(penStill, STATE_CEnemyFly_AirToGround);
+    const FLOAT tmStart = Now();
+    ASSERT_TRUE(TickUntil([&] { return !InAir(penStill); }, 40));
+    EXPECT_NEAR(Now() - tmStart, 0.5f, 0.01f);
+    EXPECT_NEAR(penStill->GetPlacement().pl_vPosition(2), 15.0f, 0.6f);
+    penStill->Destroy();
+  }
+}
+
 // Out over nothing but a body to come down on, the landing ends at the first look after the body
-// holds it up, long before the 10 s are up.
+// holds it up.
 TEST_F(EnemyFlyTest, ALandingOnABodyEndsAtTheNextLook)
 {
   CEntity *penBody = StandingPlayer(FLOAT3D(500, 50, 500), BODY_MODEL, -1);
@@ -325,11 +377,12 @@ TEST_F(EnemyFlyTest, ALandingOnABodyEndsAtTheNextLook)
   EXPECT_NEAR(std::fmod(Now() - tmStart + 0.01f, 0.5f), 0.01f, 0.02f) << "at a look, every 0.5 s";
 }
 
-// A game saved in a landing over nothing: read back, the landing goes on, down, and ends 10 s
-// after the load (from the first look, within 0.5 s of it), not at that first look in mid-air.
+// A game saved in a landing over nothing: read back, the landing goes on down, past its first
+// look, and ends only once the flyer is below the hall.
 TEST_F(EnemyFlyTest, ALandingReadFromASavedGameGoesOn)
 {
-  CEyeman *pen = Flyer(5, FLOAT3D(500, 50, 500));
+  const FLOAT fLowest = m_penHall->en_pbrBrush->GetFirstMip()->bm_boxBoundingBox.Min()(2);
+  CEyeman *pen = Flyer(5, FLOAT3D(500, 10, 500));
   Tick();
   Call(pen, STATE_CEnemyFly_AirToGround);
   Ticks(20);
@@ -342,11 +395,20 @@ TEST_F(EnemyFlyTest, ALandingReadFromASavedGameGoesOn)
   CEntity *penRead = apen[0];
   ASSERT_TRUE(InAir(penRead));
   const FLOAT fHeight = penRead->GetPlacement().pl_vPosition(2);
+  ASSERT_GT(fHeight, 7.0f);
   const FLOAT tmLoaded = Now();
-  ASSERT_TRUE(TickUntil([&] { return !InAir(penRead); }, 240));
-  EXPECT_GE(Now() - tmLoaded, 10.0f - 0.01f);
-  EXPECT_LE(Now() - tmLoaded, 10.5f + 0.01f);
-  EXPECT_LT(penRead->GetPlacement().pl_vPosition(2), fHeight - 10.0f);
+  FLOAT fTop = fHeight;   // in the air, at the end of the last tick before the landing ended
+  ASSERT_TRUE(TickUntil([&] {
+    if (!InAir(penRead)) {
+      return true;
+    }
+    FLOATaabbox3D box;
+    penRead->GetBoundingBox(box);
+    fTop = box.Max()(2);
+    return false;
+  }, 240));
+  EXPECT_GT(Now() - tmLoaded, 3.0f);
+  EXPECT_LT(fTop, fLowest);
 }
 
 // A wound in the air: a "Fly only" flyer and one on the ground always take the base wound; others

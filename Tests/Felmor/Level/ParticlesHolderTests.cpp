@@ -161,6 +161,19 @@ TEST_F(ParticlesHolderTest, StretchesStayWithinTheirBounds)
   pen->MirrorAndStretch(0.5f, FALSE);
   EXPECT_EQ(Property<FLOAT>(pen, PH_ALL), 1.5f);
   EXPECT_EQ(Property<FLOAT>(pen, PH_X), -2.0f);
+  // a stretch that is not a number is neither below nor above its bounds: kept, and drawn with
+  for (const ULONG ulID : {PH_ALL, PH_X}) {
+    CEntity *penNaN = Create("ParticlesHolder");
+    Property<INDEX>(penNaN, PH_TYPE) = 1;
+    Property<FLOAT>(penNaN, ulID) = std::nanf("");
+    penNaN->Initialize(EVoid());
+    EXPECT_TRUE(std::isnan(Property<FLOAT>(penNaN, ulID))) << std::hex << ulID;
+    ParticleRecorder rec;
+    ViewAt(rec, 3.0f);
+    penNaN->RenderParticles();
+    ExpectPattern(rec, "not a number");
+    EXPECT_FALSE(rec.Batches().empty());
+  }
 }
 
 TEST_F(ParticlesHolderTest, SetUpFallsAlongItsOwnDown)

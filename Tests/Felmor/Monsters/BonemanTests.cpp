@@ -17,7 +17,10 @@ namespace {
 
 class BonemanTest : public CreatureTest {
 protected:
-  CBoneman *Boneman(const FLOAT3D &v = FLOAT3D(0, 0, 0)) { return (CBoneman *)Creature("Boneman", v); }
+  CBoneman *Boneman(const FLOAT3D &v = FLOAT3D(0, 0, 0), FLOAT fHeading = 0.0f)
+  {
+    return (CBoneman *)Creature("Boneman", v, nullptr, fHeading);
+  }
   // The state on the top of the stack.
   SLONG Top(CEntity *pen)
   {
@@ -129,6 +132,30 @@ TEST_F(BonemanTest, FistsLeapOrNeither)
     pen->Destroy();
     penTarget->Destroy();
   }
+}
+
+// The leap: its own frame's direction to the target, x and z each times 1.5 and then times the
+// close run speed, to the last bit.
+TEST_F(BonemanTest, ALeapScalesTheDirectionByOneAndAHalfThenTheSpeed)
+{
+  CBoneman *pen = Boneman(FLOAT3D(0, 0, 0), 30.0f);
+  Ticks(2);
+  pen->m_fCloseRunSpeed = 13.3f;
+  const FLOAT3D vOwn = pen->GetPlacement().pl_vPosition;
+  CEntity *penTarget = Target(vOwn + FLOAT3D(1, 0, -4));
+  pen->m_penEnemy = penTarget;
+  Call(pen, STATE_CBoneman_Hit);
+  ASSERT_TRUE(InStack(pen, STATE_CBoneman_JumpOnEnemy, 8));
+  const FLOAT3D vDelta = penTarget->GetPlacement().pl_vPosition - pen->GetPlacement().pl_vPosition;
+  FLOATmatrix3D mToOwn = pen->GetRotationMatrix();
+  mToOwn.Transpose();
+  const FLOAT3D d = mToOwn * (vDelta / vDelta.Length());
+  const FLOAT3D vLeap = pen->GetDesiredTranslation();
+  EXPECT_EQ(vLeap(1), d(1) * 1.5f * 13.3f);
+  EXPECT_EQ(vLeap(3), d(3) * 1.5f * 13.3f);
+  EXPECT_EQ(vLeap(2), 2.5f);
+  // the case tells the orders apart
+  EXPECT_TRUE(vLeap(1) != d(1) * (13.3f * 1.5f) || vLeap(3) != d(3) * (13.3f * 1.5f));
 }
 
 // Both punches land on a player who stays beside it, each 10 of close range with a kick

@@ -208,6 +208,34 @@ TEST_F(HeadmanTest, BombermanLobsABomb)
   EXPECT_GT(fSpeed, 5.0f);
 }
 
+// A target a saved game can name that has no entity information: the bomb and the rocket go at
+// its own position.
+TEST_F(HeadmanTest, ShotsAtATargetWithoutInfoGoAtItsPosition)
+{
+  CProbe *penTarget = Probe(At(FLOAT3D(0, 0.1f, -20)));
+  ASSERT_EQ(penTarget->GetEntityInfo(), nullptr);
+  CHeadman *pen = Headman(2);
+  Ticks(2);
+  pen->m_penEnemy = penTarget;
+  pen->ThrowBomb();
+  ASSERT_EQ(Projectiles(PT_BOMBERMAN).size(), 1u);
+  CProjectile *penBomb = Projectiles(PT_BOMBERMAN)[0];
+  EXPECT_TRUE(std::isfinite(penBomb->m_fLaunchSpeed) && penBomb->m_fLaunchSpeed > 0.0f) << penBomb->m_fLaunchSpeed;
+  const FLOATmatrix3D &m = penBomb->GetRotationMatrix();
+  FLOAT3D vHeading(-m(1, 3), 0.0f, -m(3, 3));
+  FLOAT3D vToTarget = penTarget->GetPlacement().pl_vPosition - penBomb->GetPlacement().pl_vPosition;
+  vToTarget(2) = 0.0f;
+  EXPECT_GT(vHeading.SafeNormalize() % vToTarget.SafeNormalize(), 0.999f);
+  penBomb->Destroy();
+  pen->ShootProjectile(PT_ROCKETMAN, FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0));
+  ASSERT_EQ(Projectiles(PT_ROCKETMAN).size(), 1u);
+  CProjectile *penRocket = Projectiles(PT_ROCKETMAN)[0];
+  const FLOAT3D vAhead = -FLOAT3D(penRocket->GetRotationMatrix()(1, 3), penRocket->GetRotationMatrix()(2, 3),
+                                  penRocket->GetRotationMatrix()(3, 3));
+  FLOAT3D vToProbe = penTarget->GetPlacement().pl_vPosition - penRocket->GetPlacement().pl_vPosition;
+  EXPECT_GT(vAhead % vToProbe.SafeNormalize(), 0.9999f);
+}
+
 // Shots of firecrackers and rockets never hurt a headman; the bomb carriers' blasts do.
 TEST_F(HeadmanTest, WhoseDamageCounts)
 {

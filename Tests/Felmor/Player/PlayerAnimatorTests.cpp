@@ -674,6 +674,37 @@ TEST_F(PlayerAnimatorTest, NoBodyNoOperation)
   Steps(10);
 }
 
+// An animator whose player is gone from it, or of another class, and a player without weapons
+// (as a saved game may hold them): every step runs, reading no player and no weapons.
+TEST_F(PlayerAnimatorTest, NoPlayerOrWeaponsNoOperation)
+{
+  const ULONG AN_PLAYER = 0x19601;
+  CEntity *penBase = Create("WorldBase");
+  for (CEntity *penOwner : {(CEntity *)NULL, penBase}) {
+    SCOPED_TRACE(penOwner == NULL ? "no player" : "another class");
+    An<CEntityPointer>(AN_PLAYER) = penOwner;
+    m_pan->AnimatePlayer();
+    m_pan->SetWeapon();
+    m_pan->SyncWeapon();
+    m_pan->FireAnimation(26, 0);
+    m_pan->FireAnimationOff();
+    An<INDEX>(AN_FLARE) = 2;
+    m_pan->OnPreRender();
+    CPlacement3D plView(V(0, 0, 0), ANGLE3D(10, 0, 0));
+    m_pan->BodyAndHeadOrientation(plView);
+    m_pan->Precache();
+  }
+  An<CEntityPointer>(AN_PLAYER) = m_pplr;
+  Property<CEntityPointer>(m_pplr, PLR_WEAPONS) = NULL;
+  m_pan->SetWeapon();
+  m_pan->SyncWeapon();
+  m_pan->FireAnimation(26, 0);
+  m_pan->OnPreRender();
+  m_pan->Precache();
+  Steps(10);
+  EXPECT_FALSE(m_pplr->GetFlags() & ENF_DELETED);
+}
+
 /*-------------------------------------------------------------------------- flares */
 
 // A shot's flare shows for at least a tick on the weapon's position; the left colt's hides on the

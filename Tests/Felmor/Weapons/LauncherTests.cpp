@@ -5,6 +5,7 @@
 #include "WeaponsRig.h"
 #include "../Support/ParticleRecorder.h"
 
+#include <Engine/Base/Anim.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Models/ModelObject.h>
@@ -329,6 +330,91 @@ TEST_F(LauncherTest, LaserBarrelsByStance)
       apen.back()->Destroy();
     }
   }
+}
+
+// A launcher model whose shot animation lasts a tick or less, or whose frame time is not a
+// number (a foreign or damaged model, or a saved game's weapon model that names one): the loaded
+// rocket still stays hidden for a tick, and held fire shoots a rocket every other tick. A wait
+// that is not a number would be filed after every other timer of the world and hold the
+// launcher back.
+TEST_F(LauncherTest, AShortShotAnimationStillHidesTheRocketForATick)
+{
+  for (const FLOAT tmFrame : {0.001f, std::nanf("")}) {
+    SCOPED_TRACE(tmFrame);
+    const INDEX ct0 = Launched();
+    pwpn->m_iRockets = 10;
+    Hold(WEAPON_ROCKETLAUNCHER);
+    CAnimData *pad = pwpn->m_moWeapon.GetData();
+    ASSERT_NE(pad, nullptr);
+    ASSERT_GT(pad->ad_ctAnims, 3);
+    // the model's data is shared: its frame time goes back however the case ends
+    struct FrameTime {
+      COneAnim &ft_oa;
+      const FLOAT ft_tmWas;
+      ~FrameTime(void) { ft_oa.oa_tmFrame = ft_tmWas; }
+    } ft{pad->ad_aAnims[3], pad->ad_aAnims[3].oa_tmFrame};
+    ft.ft_oa.oa_tmFrame = tmFrame;
+    ASSERT_FALSE(pwpn->m_moWeapon.GetAnimLength(3) > 0.05f);
+    CAttachmentModelObject *pamoRocket = pwpn->m_moWeapon.GetAttachmentModel(2);
+    ASSERT_NE(pamoRocket, nullptr);
+    Press();
+    Run(1);
+    EXPECT_EQ(Launched(), ct0 + 1);
+    Run(1);
+    EXPECT_EQ(pamoRocket->amo_moModelObject.mo_Stretch, FLOAT3D(0, 0, 0));
+    Run(6);
+    Release();
+    ASSERT_EQ(Launched(), ct0 + 4);
+    for (INDEX i = ct0 + 1; i < Launched(); i++) {
+      EXPECT_EQ(m_aiLaunchTick[i] - m_aiLaunchTick[i - 1], 2) << i;
+    }
+    Run(2 * ANIM_TICKS);
+  }
+}
+
+// A saved game keeps the weapons' model with its attachments, and the player they name: weapons
+// whose model has lost its attachments fire their rockets and bolts all the same, with no loaded
+// rocket to hide and no barrel to play; weapons that name no player fire the rocket's whole
+// procedure and a bolt of any barrel, with no channel to sound on.
+TEST_F(LauncherTest, ShotsWithoutTheModelsAttachmentsOrAPlayer)
+{
+  pwpn->m_iRockets = 3;
+  pwpn->m_iElectricity = 10;
+  for (INDEX iWeapon : {WEAPON_ROCKETLAUNCHER, WEAPON_LASER}) {
+    SCOPED_TRACE(iWeapon);
+    Hold(iWeapon);
+    pwpn->m_moWeapon.RemoveAllAttachmentModels();
+    const INDEX ctBefore = Launched();
+    Press();
+    Run(ANIM_TICKS / 2);
+    Release();
+    Run(2 * ANIM_TICKS);
+    EXPECT_GT(Launched(), ctBefore);
+    EXPECT_EQ(pwpn->m_moWeapon.GetAttachmentModel(2), nullptr);
+  }
+
+  // without a player the shots start near the world's origin, in the hall's floor, and burst at
+  // once: what was made is told by the world's next entity id
+  const auto Made = [&](void) { return (INDEX)m_wo.wo_ulNextEntityID; };
+  Hold(WEAPON_ROCKETLAUNCHER);
+  pplr->m_soWeapon0.Stop();
+  pplr->m_soWeapon1.Stop();
+  const INDEX ctRockets = pwpn->m_iRockets;
+  pwpn->m_penPlayer = NULL;
+  INDEX ctBefore = Made();
+  ((CRationalEntity *)pwpn)->Call(0, STATE_CPlayerWeapons_FireRocketLauncher, TRUE, EVoid());
+  EXPECT_GT(Made(), ctBefore);
+  Run(ANIM_TICKS + 2);
+  EXPECT_LT(pwpn->m_iRockets, ctRockets);
+  EXPECT_FALSE(pplr->m_soWeapon0.IsPlaying() || pplr->m_soWeapon1.IsPlaying());
+  for (INDEX iBarrel = 0; iBarrel < 4; iBarrel++) {
+    ctBefore = Made();
+    pwpn->m_iLaserBarrel = iBarrel;
+    pwpn->FireLaserRay();
+    EXPECT_GT(Made(), ctBefore) << iBarrel;
+    Run(1);
+  }
+  pwpn->m_penPlayer = pplr;
 }
 
 namespace {

@@ -95,10 +95,10 @@ void DrawAfterBurner(CEntity *pen, FLOAT fSize, INDEX iKind, UBYTE ubAlpha, BOOL
     const FLOAT3D &r = ParticleStar(iSlot);
     const FLOAT3D vFall = vG * (a * a / 32.0f);
     Particle_SetTexturePart(512, 512, 1, 0);
-    Particle_RenderSquare(vP + FLOAT3D(r(2), r(3), r(1)) * (5.0f * a) + vFall, (ag.ag_afSmoke[c] * 2.5f + 0.5f) * fSize,
+    Particle_RenderSquare(vP + FLOAT3D(r(2), r(3), r(1)) * 5.0f * a + vFall, (ag.ag_afSmoke[c] * 2.5f + 0.5f) * fSize,
                           120.0f * a * r(3) + 360.0f * r(2), Faded(ag.ag_acolSmoke[c]));
     Particle_SetTexturePart(512, 512, 0, 0);
-    Particle_RenderSquare((vP + vNext) * 0.5f + r * (3.0f * a) + vFall, (ag.ag_afFlare[c] * 2.0f + 0.5f) * fSize,
+    Particle_RenderSquare((vP + vNext) * 0.5f + r * 3.0f * a + vFall, (ag.ag_afFlare[c] * 2.0f + 0.5f) * fSize,
                           360.0f * r(1), Faded(ag.ag_acolFlare[c]));
   }
   Particle_Flush();

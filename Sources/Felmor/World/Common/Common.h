@@ -275,11 +275,12 @@ DECL_DLL void CloseLensFlares(void);  // every type without pieces, their textur
 DECL_DLL enum BulletHitType GetBulletHitTypeForSurface(INDEX iSurfaceType);            // stone for any unknown one
 DECL_DLL enum EffectParticlesType GetParticleEffectTypeForSurface(INDEX iSurfaceType); // stone for any unknown one
 // The stain, or the blood spill of a creature's hit, as a basic effect in the owner's world, 0.1
-// back along the bullet; vSpill sets a spill's size and direction. Nothing for a NULL owner.
+// back along the bullet and turned as the owner; vSpill sets a spill's size and direction.
 DECL_DLL void SpawnHitTypeEffect(CEntity *penOwner, enum BulletHitType bhtType, BOOL bSound, FLOAT3D vHitNormal,
                                  FLOAT3D vHitPoint, FLOAT3D vDirection, FLOAT3D vSpill);
 // The flame that now burns on the entity: the one it has, refreshed, or a new one. NULL when
-// the owner is the entity itself, or the entity is NULL or gone.
+// the owner is the entity itself.
 DECL_DLL CEntityPointer SpawnFlame(CEntity *penOwner, CEntity *penAttach, const FLOAT3D &vPos);
-// ESound from a player to every entity in the box of that range around the source.
+// ESound from a player to every entity in the box of that range around the source; nothing
+// when the first is no player.
 DECL_DLL void SpawnRangeSound(CEntity *penPlayer, CEntity *penSource, enum SoundType stType, FLOAT fRange);
