@@ -286,7 +286,7 @@ INDEX CServer::GetPlayersCount(void)
 INDEX CServer::GetVIPPlayersCount(void)
 {
   return CountPlayers(*this, [this](const CPlayerBuffer &plb) {
-    return plb.pbf_iClient >= 0 && srv_aSockets[plb.pbf_iClient].sso_bVIPClient;
+    return srv_aSockets[plb.pbf_iClient].sso_bVIPClient;
   });
 }
 
