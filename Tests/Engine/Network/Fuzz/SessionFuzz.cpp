@@ -10,6 +10,7 @@
 #include <Engine/Entities/PlayerCharacter.h>
 #include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/NetworkStream.h>
+#include <Engine/Network/ServerDefences.h>
 #include <Engine/Network/SessionState.h>
 
 #include <cstddef>
