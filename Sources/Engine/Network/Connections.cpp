@@ -119,10 +119,11 @@ static INDEX SlotsOf(ULONG ulAddress)
 // A slot of a client that may go to a session request from that address, freed and its client
 // told; -1 when none may. First one whose connection was refused or ordered out, which holds
 // nothing; then one whose client sent nothing the server could admit or refuse within
-// UNJOINED_SLOT_GRACE; each time the one taken longest ago. Then a request waiting for a place,
-// the newest, of an address that holds more slots than the new request's would: so that no
-// address keeps every other out with requests that wait, and a waiting request keeps its turn
-// against an address that has no more slots than its own.
+// UNJOINED_SLOT_GRACE; each time the one taken longest ago. Then one not admitted yet (a request
+// that waits for a place, or one the server reads now), the newest, of an address that holds more
+// slots than the new request's would: so that no address keeps every other out with slots it
+// takes again and again, and a request keeps its slot against an address that has no more slots
+// than its own.
 INDEX CCommunicationInterface::ReclaimUnjoinedSlot(ULONG ulAddress)
 {
   CServer *psrv = _pNetwork != NULL ? _pNetwork->nl_psrvServer : NULL;
@@ -143,7 +144,7 @@ INDEX CCommunicationInterface::ReclaimUnjoinedSlot(ULONG ulAddress)
       continue;
     } else if ((psso == NULL || !psso->sso_bWaitsForPlace) && (tvNow - ci.ci_tvAdmitted).GetSeconds() > UNJOINED_SLOT_GRACE) {
       iRank = 2;
-    } else if (psso != NULL && psso->sso_bWaitsForPlace && SlotsOf(ci.ci_adrAddress.adr_ulAddress) > ctOwn) {
+    } else if (SlotsOf(ci.ci_adrAddress.adr_ulAddress) > ctOwn) {
       iRank = 1;
     }
     if (iRank == 0) {
@@ -245,6 +246,25 @@ void CCommunicationInterface::ForgetAdmissions(void)
   _iLastOffered = 0;
 }
 
+// Whether a slot holds a connection the server has neither admitted nor refused, nor made wait,
+// within UNJOINED_SLOT_GRACE of taking its slot: it is being read.
+static BOOL SlotsBeingRead(void)
+{
+  CServer *psrv = _pNetwork != NULL ? _pNetwork->nl_psrvServer : NULL;
+  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+  for (INDEX iClient = 1; iClient < SERVER_CLIENTS; iClient++) {
+    const CClientInterface &ci = cm_aciClients[iClient];
+    if (!ci.ci_bUsed || ci.ci_tvAdmitted.tv_llValue == 0 || (tvNow - ci.ci_tvAdmitted).GetSeconds() > UNJOINED_SLOT_GRACE) {
+      continue;
+    }
+    const CSessionSocket *psso = psrv != NULL ? &psrv->srv_aSockets[iClient] : NULL;
+    if (psso == NULL || (!psso->sso_bRefused && psso->sso_iLeaveState == 0 && !psso->sso_bWaitsForPlace)) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
 // A reliable packet under the id a response gave to its sender's address and port is that
 // client's session request: the client gets a slot, a free one, or one that may go. With none,
 // it is told "Server full!" under its id, and the server's log says so once a second at most.
@@ -270,9 +290,15 @@ CClientInterface *CCommunicationInterface::SlotForSessionRequest(const CPacket &
   if (iFree < 0) {
     iFree = ReclaimUnjoinedSlot(adr.adr_ulAddress);
   }
+  // slots that took session requests in this pass, which the server has not read yet, come free
+  // again at once when they are refused: the request goes unanswered and unacknowledged, and its
+  // client sends it again after its retry wait
+  bAnswered = TRUE;
+  if (iFree < 0 && SlotsBeingRead()) {
+    return NULL;
+  }
   if (iFree < 0) {
     TellServerFull(adr, 1);
-    bAnswered = TRUE;
     const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
     if (_tvLastFullReport.tv_llValue < 0 || tvNow < _tvLastFullReport
      || (tvNow - _tvLastFullReport).tv_llValue >= _pTimer->tm_llCounterFrequency) {

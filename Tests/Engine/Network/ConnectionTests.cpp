@@ -212,8 +212,8 @@ TEST_F(Connection, AFullServerSaysSoOnceASecondAndGoesOn)
 // Every slot used, some by clients whose first packet the server could not admit or refuse (here
 // no server reads them at all): a session request takes the slot of the one that took its slot
 // longest ago, once that was two seconds ago, and its client is told "Server full!" under its id,
-// which is nobody's then. Before that, and with every slot's client joined, a request is answered
-// "Server full!".
+// which is nobody's then. Before that a request goes unanswered (its client sends it again), and
+// with every slot's client joined it is answered "Server full!".
 TEST_F(Connection, SlotsOfClientsThatSaidNothingUsefulGiveWayAfterTwoSeconds)
 {
   StartServer();
@@ -230,9 +230,13 @@ TEST_F(Connection, SlotsOfClientsThatSaidNothingUsefulGiveWayAfterTwoSeconds)
     }
     Advance(0.1);
   }
+  // the slots of 3 and 5 are still being read: a request now goes unanswered, to come again
   ScriptedPeer peerSoon;
   ASSERT_EQ(TakeSlot(peerSoon, AdmitPeer(peerSoon)), -1);
-  EXPECT_EQ(CountPrinted("all slots used"), 1);
+  Advance(0.01);
+  _cmiComm.Server_Update();
+  EXPECT_TRUE(WithFlags(peerSoon.Receive(), 0x07).empty());
+  EXPECT_EQ(CountPrinted("all slots used"), 0);
   NextSecond();
   NextSecond();
   for (const INDEX iSlot : {3, 5}) {
@@ -255,9 +259,13 @@ TEST_F(Connection, SlotsOfClientsThatSaidNothingUsefulGiveWayAfterTwoSeconds)
     EXPECT_EQ(CountPrinted("WARNING: Invalid message from: 127.0.0.1\n"), iSlot == 3 ? 1 : 2);
     _cmiComm.Server_ClientJoined(iSlot);
   }
+  // with every slot's client joined, a request is told the server is full
   ScriptedPeer peerLate;
   EXPECT_EQ(TakeSlot(peerLate, AdmitPeer(peerLate)), -1);
-  EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 2);
+  Advance(0.01);
+  _cmiComm.Server_Update();
+  EXPECT_EQ(WithFlags(peerLate.Receive(), 0x07).size(), 1u);
+  EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 1);
   for (ScriptedPeer *ppeer : apeers) delete ppeer;
 }
 
