@@ -169,46 +169,6 @@ BOOL CClientInterface::UpdateOutputBuffers(void)
   return TRUE;
 }
 
-BOOL CClientInterface::UpdateOutputBuffersBroadcast(void)
-{
-  // what waits here are connection responses, each to a requester of its own: every one is
-  // looked at, and one that is never acknowledged is given up alone, the others going on
-  for (CListNode *pln = &ci_pbWaitAckBuffer.pb_lhPacketStorage.IterationHead(); !pln->IsTailMarker();) {
-    CPacket *ppkt = &PacketOfNode(*pln);
-    pln = &pln->Succ();
-    const INDEX iRetry = ppkt->CanRetry();
-    if (iRetry == 1) {
-      continue;
-    }
-    ci_pbWaitAckBuffer.Unlink(*ppkt);
-    if (iRetry == 2) {
-      delete ppkt;
-    } else {
-      ci_pbOutputBuffer.Retry(*ppkt);
-    }
-  }
-  return TRUE;
-}
-
-BOOL CClientInterface::DropConnectResponsesTo(const CAddress &adr)
-{
-  BOOL bDropped = FALSE;
-  CPacketBuffer *appb[2] = {&ci_pbOutputBuffer, &ci_pbWaitAckBuffer};
-  for (CPacketBuffer *ppb : appb) {
-    for (CListNode *pln = &ppb->pb_lhPacketStorage.IterationHead(); !pln->IsTailMarker();) {
-      CPacket *ppkt = &PacketOfNode(*pln);
-      pln = &pln->Succ();
-      if ((ppkt->pkt_ubFlags & PKT_CONNECT_RESPONSE) && ppkt->pkt_adrAddress.adr_ulAddress == adr.adr_ulAddress
-       && ppkt->pkt_adrAddress.adr_uwPort == adr.adr_uwPort) {
-        ppb->Unlink(*ppkt);
-        delete ppkt;
-        bDropped = TRUE;
-      }
-    }
-  }
-  return bDropped;
-}
-
 BOOL CClientInterface::IsInputFull(void)
 {
   return ci_pbInputBuffer.pb_ulNumOfPackets + ci_pbReliableInputBuffer.pb_ulNumOfPackets >= MAX_QUEUED_PACKETS;
@@ -420,16 +380,21 @@ BOOL CClientInterface::UpdateInputBuffersBroadcast(void)
       delete ppkt;  // unacknowledged: it comes again, once there is room
       continue;
     }
-    // the requester has no client id yet: each is answered on its own, with the id it used
+    // a connection request is acknowledged by the server once it has answered it and its
+    // requester shows it reads at its address; anything else on its own, with the id it used
+    if (bRequest) {
+      if (bKeep) {
+        ci_pbReliableInputBuffer.AppendPacket(*ppkt, FALSE);
+      } else {
+        delete ppkt;
+      }
+      continue;
+    }
     SendAcknowledge(&ulSequence, 1, ppkt->pkt_adrAddress, ci_ulSequence++);
     if (net_bReportPackets == 1) {
       CPrintF("%lu: Acknowledging broadcast packet sequence %d\n", ReportTime(), ulSequence);
     }
-    if (bKeep) {
-      ci_pbReliableInputBuffer.AppendPacket(*ppkt, FALSE);
-    } else {
-      delete ppkt;
-    }
+    delete ppkt;
   }
   ci_ctInputFiled = ci_pbInputBuffer.pb_ulNumOfPackets;
   return TRUE;

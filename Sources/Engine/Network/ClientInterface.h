@@ -65,8 +65,6 @@ public:
   void DropReliableInput(void);            // the reliable packets received go unread
 
   BOOL UpdateOutputBuffers(void);          // resend what is due; FALSE: the peer was given up
-  BOOL UpdateOutputBuffersBroadcast(void); // the same for packets to many peers, each given up alone
-  BOOL DropConnectResponsesTo(const CAddress &adr); // connection responses to that address and port go unsent; TRUE: one waited
   BOOL UpdateInputBuffers(void);           // acknowledge, order and de-duplicate what a peer sent
   BOOL UpdateInputBuffersBroadcast(void);  // the same for traffic from anyone
   void ExchangeBuffers(void);              // move due packets to and from the paired interface

@@ -530,6 +530,9 @@ void CCommunicationInterface::DispatchServerInput(void)
   while (!cci_pbMasterInput.IsEmpty()) {
     CPacket *ppkt = cci_pbMasterInput.GetFirstPacket();
     if (ppkt->IsBroadcast()) {
+      if (ppkt->pkt_ubFlags & PKT_ACKNOWLEDGE) {
+        AcknowledgeHandShake(*ppkt);
+      }
       cm_ciBroadcast.ci_pbInputBuffer.AppendPacket(*ppkt, FALSE);
       continue;
     }
@@ -672,8 +675,8 @@ void CCommunicationInterface::UpdateClientSlots(const CTimerValue &tvNow)
     const ULONG ulHost = ci.ci_adrAddress.adr_ulAddress;
     const CTString strName = ci.ci_strAddress;
     if (!ci.UpdateOutputBuffers()) {
-      CPrintF(TRANS("Unable to deliver data to client '%s', disconnecting.\n"),
-              (const char *)(strName != "" ? strName : AddressToString(ulHost)));
+      Defence_PrintF(ulHost, LK_CONNECTION, TRANS("Unable to deliver data to client '%s', disconnecting.\n"),
+                     (const char *)(strName != "" ? strName : AddressToString(ulHost)));
       Server_ClearClient(iClient);
       _pNetwork->nl_psrvServer->HandleClientDisconected(iClient);
       continue;
@@ -696,7 +699,7 @@ BOOL CCommunicationInterface::Server_Update(void)
     Broadcast_Update_t();
     UpdateClientSlots(tvNow);
     // what goes to anyone goes once: an answer to a sender not known to be where it says
-    cm_ciBroadcast.UpdateOutputBuffersBroadcast();
+    cm_ciBroadcast.UpdateOutputBuffers();
     TakeOutput(cm_ciBroadcast, FALSE, tvNow);
     UpdateMasterBuffers();
     DispatchServerInput();
@@ -787,7 +790,7 @@ BOOL CCommunicationInterface::Client_Update(void)
   }
 
   TakeOutput(cm_ciLocalClient, TRUE, tvNow);
-  cm_ciBroadcast.UpdateOutputBuffersBroadcast();
+  cm_ciBroadcast.UpdateOutputBuffers();
   TakeOutput(cm_ciBroadcast, FALSE, tvNow);
   UpdateMasterBuffers();
   DispatchClientInput();

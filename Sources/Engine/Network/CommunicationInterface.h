@@ -106,6 +106,7 @@ private:
   void ReportInvalidSender(const CPacket &pkt);            // a datagram nobody here expects
   void UpdateClientSlots(const CTimerValue &tvNow);        // resends to remote clients; gives up lost ones
   UWORD MakeClientID(INDEX iClient);                       // slot in the low nibble, time bits above
+  void AcknowledgeHandShake(const CPacket &pkt);           // a response acknowledged: its request is, now
   CClientInterface *SlotForSessionRequest(const CPacket &pkt, BOOL &bAnswered); // a slot for a pending hand-shake's session request; NULL none (told so: bAnswered)
   INDEX ReclaimUnjoinedSlot(ULONG ulAddress);              // a slot that may go to a request of that address, freed, its client told; -1 none
   void ForgetAdmissions(void);                             // no slot offered yet, a full server not said so yet

@@ -5,9 +5,9 @@
 //
 // The hand-shake on the wire:
 //   client -> server  flags 0x17, id 0x2F2F, sequence 0, payload 0x41       (resent until acknowledged)
-//   server -> client  flags 0x08, id 0x2F2F, payload the request's sequence (the acknowledgement)
 //   server -> client  flags 0x27, id 0x2F2F, payload the new client id      (once for each request)
 //   client -> server  flags 0x08, id 0x2F2F, payload the response's sequence
+//   server -> client  flags 0x08, id 0x2F2F, payload the request's sequence (the acknowledgement)
 // From then on the client's packets carry its id, and the server files them under its slot.
 // A hand-shake costs the server nothing but an entry in the table of pending hand-shakes
 // (ServerDefences.h): its client gets a slot when its session request, the first reliable packet
@@ -80,6 +80,19 @@ static void TellServerFull(const CAddress &adr, ULONG ulSequence)
   CPacket *ppkt = new CPacket;
   ppkt->pkt_adrAddress = adr;
   WriteServerFull(*ppkt, ulSequence, adr.adr_uwID);
+  cm_ciBroadcast.ci_pbOutputBuffer.AppendPacket(*ppkt, FALSE);
+}
+
+// The acknowledgement of a request, from the broadcast interface, to the requester.
+static void AcknowledgeRequest(const CAddress &adr, ULONG ulRequest)
+{
+  UBYTE aubSequence[4];
+  WriteLE32(aubSequence, ulRequest);
+  CPacket *ppkt = new CPacket;
+  ppkt->WriteToPacket(aubSequence, sizeof(aubSequence), PKT_ACKNOWLEDGE, cm_ciBroadcast.ci_ulSequence++,
+                      BROADCAST_CLIENT_ID, sizeof(aubSequence));
+  ppkt->pkt_adrAddress = adr;
+  ppkt->pkt_adrAddress.adr_uwID = BROADCAST_CLIENT_ID;
   cm_ciBroadcast.ci_pbOutputBuffer.AppendPacket(*ppkt, FALSE);
 }
 
@@ -197,9 +210,11 @@ static INDEX OfferedSlot(void)
   return iOffered;
 }
 
-// A hand-shake holds no slot: its request is answered at once, every time it comes (a resent
-// request means its acknowledgement, and likely its response, was lost), with the client id kept
-// for its address and port, and the response goes once. The slot comes with the session request.
+// A hand-shake holds no slot: its request is answered at once, every time it comes (a request
+// that comes again was not acknowledged, and its response may have been lost), with the client id
+// kept for its address and port, and the response goes once. The request is acknowledged only
+// once its client shows that it reads what goes to its address (AcknowledgeHandShake): an answer
+// to a forged address is no larger than the request. The slot comes with the session request.
 void CCommunicationInterface::Broadcast_Update_t(void)
 {
   CTSingleLock slComm(&cm_csComm, TRUE);
@@ -209,7 +224,9 @@ void CCommunicationInterface::Broadcast_Update_t(void)
       return;
     }
     const CAddress adrFrom = ppkt->pkt_adrAddress;
+    const ULONG ulRequest = ppkt->pkt_ulSequence;
 
+    // its client has its slot: it missed the acknowledgement, which goes again
     BOOL bHasSlot = FALSE;
     for (INDEX iClient = 1; iClient < SERVER_CLIENTS; iClient++) {
       const CAddress &adr = cm_aciClients[iClient].ci_adrAddress;
@@ -217,6 +234,7 @@ void CCommunicationInterface::Broadcast_Update_t(void)
                && adr.adr_uwPort == adrFrom.adr_uwPort;
     }
     if (bHasSlot) {
+      AcknowledgeRequest(adrFrom, ulRequest);
       delete ppkt;
       continue;
     }
@@ -225,15 +243,30 @@ void CCommunicationInterface::Broadcast_Update_t(void)
     if (uwID == 0) {
       uwID = MakeClientID(OfferedSlot());
     }
-    Defence_AddPending(adrFrom.adr_ulAddress, adrFrom.adr_uwPort, uwID);
+    const ULONG ulResponse = cm_ciBroadcast.ci_ulSequence++;
+    Defence_AddPending(adrFrom.adr_ulAddress, adrFrom.adr_uwPort, uwID, ulRequest, ulResponse);
 
     UBYTE aubID[2];
     WriteLE16(aubID, uwID);
     ppkt->WriteToPacket(aubID, sizeof(aubID), PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL | PKT_CONNECT_RESPONSE,
-                        cm_ciBroadcast.ci_ulSequence++, BROADCAST_CLIENT_ID, sizeof(aubID));
+                        ulResponse, BROADCAST_CLIENT_ID, sizeof(aubID));
     ppkt->pkt_adrAddress.adr_ulAddress = adrFrom.adr_ulAddress;
     ppkt->pkt_adrAddress.adr_uwPort = adrFrom.adr_uwPort;
     cm_ciBroadcast.ci_pbOutputBuffer.AppendPacket(*ppkt, TRUE);
+  }
+}
+
+// An acknowledgement of a hand-shake's response from the address and port it went to shows that
+// its client reads there: its request is acknowledged now, once.
+void CCommunicationInterface::AcknowledgeHandShake(const CPacket &pkt)
+{
+  const CAddress &adr = pkt.pkt_adrAddress;
+  const SLONG ctSequences = pkt.GetPayloadSize() / 4;
+  for (SLONG i = 0; i < ctSequences; i++) {
+    ULONG ulRequest = 0;
+    if (Defence_ConfirmPending(adr.adr_ulAddress, adr.adr_uwPort, TRUE, ReadLE32(pkt.GetPayload() + i * 4), ulRequest)) {
+      AcknowledgeRequest(adr, ulRequest);
+    }
   }
 }
 
@@ -306,6 +339,12 @@ CClientInterface *CCommunicationInterface::SlotForSessionRequest(const CPacket &
       Defence_PrintF(adr.adr_ulAddress, LK_DATAGRAM, "%s", TRANS("Server: Cannot accept new clients, all slots used!\n"));
     }
     return NULL;
+  }
+  // the session request shows that its client reads at its address: a request not acknowledged
+  // yet is now
+  ULONG ulRequest = 0;
+  if (Defence_ConfirmPending(adr.adr_ulAddress, adr.adr_uwPort, FALSE, 0, ulRequest)) {
+    AcknowledgeRequest(adr, ulRequest);
   }
   Defence_RemovePending(adr.adr_ulAddress, adr.adr_uwPort);
   // the server's record of the slot starts afresh with the connection

@@ -568,6 +568,14 @@ static void HandleGameAgentCommand(const UBYTE *pubData, INDEX ctBytes)
   }
   switch (ubCommand) {
   case 1: {
+    // a challenge is answered with a heartbeat to the master, whoever sent it: a master challenges
+    // now and then, and forged challenges from many addresses make one heartbeat a second at most
+    static SQUAD llLastChallenge = -1;
+    const SQUAD llNow = GameAgent_Milliseconds();
+    if (llLastChallenge >= 0 && llNow >= llLastChallenge && llNow - llLastChallenge < 1000) {
+      break;
+    }
+    llLastChallenge = llNow;
     // the challenge's bytes that did not come read as zero
     UBYTE aub[4] = {0, 0, 0, 0};
     memcpy(aub, pubData + 1, size_t(ctBytes - 1 < 4 ? ctBytes - 1 : 4));

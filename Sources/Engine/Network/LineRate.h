@@ -40,34 +40,11 @@ inline BOOL MayPrintLine(Record &rec, SQUAD llInterval, SQUAD llNow, INDEX &ctHe
   return TRUE;
 }
 
-// A number of things allowed each second in all, whoever asks: llSecond is the millisecond the
-// current second began (-1 before the first), ctUsed what it has used.
-struct SecondBudget {
-  SQUAD llSecond;
-  INDEX ctUsed;
-};
-
-// Whether one more fits in the current second; if it does, it is counted.
-inline BOOL WithinBudget(SecondBudget &sb, INDEX ctPerSecond, SQUAD llNow)
-{
-  if (sb.llSecond < 0 || llNow < sb.llSecond || llNow - sb.llSecond >= 1000) {
-    sb.llSecond = llNow;
-    sb.ctUsed = 0;
-  }
-  if (sb.ctUsed >= ctPerSecond) {
-    return FALSE;
-  }
-  sb.ctUsed++;
-  return TRUE;
-}
-
-// Lines about many senders, each within its own interval, printed within a budget of lines a
-// second in all, so that many addresses cannot fill the log either. The lines held back are
-// counted with their senders, and both counts are told before the next line printed. Senders
-// are told apart up to ALL_SENDERS_KEPT; more make the count of senders a floor.
+// Lines about many senders held back: counted with their senders, both counts to be told before
+// the next line printed. Senders are told apart up to ALL_SENDERS_KEPT; more make the count of
+// senders a floor.
 static const INDEX ALL_SENDERS_KEPT = 1024;   // a power of two
 struct AllSendersLines {
-  SecondBudget asl_sbLines;                   // lines printed this second
   INDEX asl_ctUnprinted;                      // lines held back since the last printed
   INDEX asl_ctSenders;                        // their senders
   BOOL asl_bMoreSenders;                      // and more than could be told apart
@@ -79,7 +56,6 @@ struct AllSendersLines {
 inline void ForgetAllSendersLines(AllSendersLines &asl)
 {
   memset(&asl, 0, sizeof(asl));
-  asl.asl_sbLines.llSecond = -1;
 }
 
 // Counts ctLines lines about a sender as held back, to be told with the next line printed.
@@ -102,28 +78,4 @@ inline void HoldBackLines(AllSendersLines &asl, ULONG ulSender, INDEX ctLines)
       return;
     }
   }
-}
-
-// Whether ctLines lines about a sender may be printed now; when they may not, they are counted
-// with their sender. ctHeldBack and ctSenders get the lines held back before these and their
-// senders, to be told first (ctHeldBack 0 when none), bMoreSenders whether ctSenders is a floor.
-inline BOOL MayPrintAnyLine(AllSendersLines &asl, INDEX ctPerSecond, ULONG ulSender, INDEX ctLines, SQUAD llNow,
-                            INDEX &ctHeldBack, INDEX &ctSenders, BOOL &bMoreSenders)
-{
-  ctHeldBack = 0;
-  ctSenders = 0;
-  bMoreSenders = FALSE;
-  if (!WithinBudget(asl.asl_sbLines, ctPerSecond, llNow)) {
-    HoldBackLines(asl, ulSender, ctLines);
-    return FALSE;
-  }
-  ctHeldBack = asl.asl_ctUnprinted;
-  ctSenders = asl.asl_ctSenders;
-  bMoreSenders = asl.asl_bMoreSenders;
-  if (ctHeldBack > 0) {
-    const SecondBudget sb = asl.asl_sbLines;
-    ForgetAllSendersLines(asl);
-    asl.asl_sbLines = sb;
-  }
-  return TRUE;
 }

@@ -69,13 +69,12 @@ void CNetworkLibrary::HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFr
     return;
   }
 
-  const CTString strAddress = _cmiComm.AddressToString(ulFrom);
   // the datagram may come from anywhere, its address forged: a server without an administration
   // password takes no command, and counts nothing; one with it refuses an address five wrong
   // passwords a minute, and only its datagrams
   const char *strWrong = TranslateConst("Server: Client '%s', Wrong password for remote administration.\n", 0);
   if (net_strAdminPassword == "") {
-    Defence_PrintF(ulFrom, LK_ADMIN, strWrong, (const char *)strAddress);
+    Defence_PrintAbout(ulFrom, LK_ADMIN, strWrong);
     return;
   }
   if (Defence_GuessesUsedUp(ulFrom, GK_RCMD)) {
@@ -89,10 +88,12 @@ void CNetworkLibrary::HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFr
   const INDEX ctFields = strRequest.ScanF("%u \"%80[^\"]\"%n", &ulRequest, strPassword, &iPasswordEnd);
 
   if (ctFields < 2 || net_strAdminPassword != strPassword) {
-    Defence_PrintF(ulFrom, LK_ADMIN, strWrong, (const char *)strAddress);
+    Defence_PrintAbout(ulFrom, LK_ADMIN, strWrong);
     Defence_WrongGuess(ulFrom, GK_RCMD);
     return;
   }
+  // the right password: the operator's, whose address is named
+  const CTString strAddress = _cmiComm.AddressToString(ulFrom);
   Defence_RightGuess(ulFrom, GK_RCMD, strAddress);
   // the command is the rest of its line (none without the closing quote)
   CTString strCommand = iPasswordEnd >= 0 ? CTString(strRequest.str_String + iPasswordEnd) : CTString("");

@@ -195,14 +195,22 @@ struct Querier {
   }
 };
 
-// A hand-shake whose client has not asked for its session yet.
+// A hand-shake whose client has not asked for its session yet: the id its response gave, and the
+// sequences of its request, acknowledged only once its client shows it reads what comes to its
+// address, and of the response.
 struct PendingHandShake {
   UWORD ph_uwID;
   SQUAD ph_llWhen;
+  ULONG ph_ulRequest;
+  ULONG ph_ulResponse;
+  BOOL ph_bAcknowledged;
   void Fresh(void)
   {
     ph_uwID = 0;
     ph_llWhen = 0;
+    ph_ulRequest = 0;
+    ph_ulResponse = 0;
+    ph_bAcknowledged = FALSE;
   }
 };
 // A client asks for its session within a round trip, and resends after half a second.
@@ -260,18 +268,44 @@ static Allowance &AddressLines(ULONG ulAddress, LogKind lk, SQUAD llNow)
   return StrangerAt(ulAddress, llNow).st_alLines;
 }
 
+// Whether that many bytes fit a budget: a line longer than the budget ever holds fits a full one,
+// and leaves a debt that later lines wait for.
+static BOOL Fits(DOUBLE dLeft, DOUBLE dMost, SLONG slBytes)
+{
+  return dLeft >= (slBytes < dMost ? DOUBLE(slBytes) : dMost);
+}
+
 // Whether that many bytes fit both budgets; taken from them when they do.
 static BOOL TakeLineBytes(ULONG ulAddress, LogKind lk, SLONG slBytes, SQUAD llNow)
 {
   const LineBudget &lb = _albBudgets[lk];
   Allowance &alAddress = AddressLines(ulAddress, lk, llNow);
   Allowance &alAll = _aalAllLines[lk];
-  if (RefillAllowance(alAddress, lb.lb_dAddressPerSecond, lb.lb_dAddressMost, llNow) < slBytes
-   || RefillAllowance(alAll, lb.lb_dAllPerSecond, lb.lb_dAllMost, llNow) < slBytes) {
+  if (!Fits(RefillAllowance(alAddress, lb.lb_dAddressPerSecond, lb.lb_dAddressMost, llNow), lb.lb_dAddressMost, slBytes)
+   || !Fits(RefillAllowance(alAll, lb.lb_dAllPerSecond, lb.lb_dAllMost, llNow), lb.lb_dAllMost, slBytes)) {
     return FALSE;
   }
   alAddress.al_dLeft -= slBytes;
   alAll.al_dLeft -= slBytes;
+  return TRUE;
+}
+
+// What the consoles will print of what a client of the address sent (a chat line, a player's
+// name as it joins and leaves): when it fits the address's budget of lines about its admitted
+// connections, it is taken from that budget and from the budget of all addresses, which it does
+// not wait for: no other address's lines ever keep a client's chat or players back.
+static BOOL TakeClientLines(ULONG ulAddress, SLONG slBytes, SQUAD llNow, BOOL bTake)
+{
+  const LineBudget &lb = _albBudgets[LK_ADMITTED];
+  Allowance &alAddress = Known(ulAddress, llNow).ka_alLines[LK_ADMITTED];
+  if (!Fits(RefillAllowance(alAddress, lb.lb_dAddressPerSecond, lb.lb_dAddressMost, llNow), lb.lb_dAddressMost, slBytes)) {
+    return FALSE;
+  }
+  if (bTake) {
+    RefillAllowance(_aalAllLines[LK_ADMITTED], lb.lb_dAllPerSecond, lb.lb_dAllMost, llNow);
+    alAddress.al_dLeft -= slBytes;
+    _aalAllLines[LK_ADMITTED].al_dLeft -= slBytes;
+  }
   return TRUE;
 }
 
@@ -290,6 +324,17 @@ BOOL Defence_MayPrint(ULONG ulAddress, LogKind lk, SLONG slBytes)
   return TRUE;
 }
 
+void Defence_PrintAbout(ULONG ulAddress, LogKind lk, const char *strFormat)
+{
+  // measured with the dotted address, looked up only when it is printed
+  const CTString strDotted(0, "%u.%u.%u.%u", (ulAddress >> 24) & 0xFF, (ulAddress >> 16) & 0xFF, (ulAddress >> 8) & 0xFF,
+                           ulAddress & 0xFF);
+  const CTString strMeasured(0, strFormat, (const char *)strDotted);
+  if (Defence_MayPrint(ulAddress, lk, SLONG(strlen(strMeasured)))) {
+    CPrintF(strFormat, (const char *)_cmiComm.AddressToString(ulAddress));
+  }
+}
+
 void Defence_PrintF(ULONG ulAddress, LogKind lk, const char *strFormat, ...)
 {
   va_list arg;
@@ -300,11 +345,6 @@ void Defence_PrintF(ULONG ulAddress, LogKind lk, const char *strFormat, ...)
   if (Defence_MayPrint(ulAddress, lk, SLONG(strlen(strLine)))) {
     CPrintF("%s", (const char *)strLine);
   }
-}
-
-BOOL Defence_ChargeLines(ULONG ulAddress, SLONG slBytes)
-{
-  return TakeLineBytes(ulAddress, LK_ADMITTED, slBytes, Defence_Now());
 }
 
 // ---------------------------------------------------------------- passwords
@@ -333,8 +373,7 @@ BOOL Defence_GuessesUsedUp(ULONG ulAddress, GuessKind gk)
   }
   if (!gu.gu_bRefusalTold) {
     gu.gu_bRefusalTold = TRUE;
-    Defence_PrintF(ulAddress, GuessLines(gk), TRANS("Server: Client '%s', too many wrong passwords, ignored for a minute.\n"),
-                   (const char *)_cmiComm.AddressToString(ulAddress));
+    Defence_PrintAbout(ulAddress, GuessLines(gk), TRANS("Server: Client '%s', too many wrong passwords, ignored for a minute.\n"));
   }
   return TRUE;
 }
@@ -385,7 +424,7 @@ static SQUAD _llRemotePauseBegan = -1;
 static BOOL TakeOneWithLines(Allowance &al, DOUBLE dPerSecond, DOUBLE dMost, ULONG ulAddress, SLONG slPrinted)
 {
   const SQUAD llNow = Defence_Now();
-  if (RefillAllowance(al, dPerSecond, dMost, llNow) < 1.0 || !TakeLineBytes(ulAddress, LK_ADMITTED, slPrinted, llNow)) {
+  if (RefillAllowance(al, dPerSecond, dMost, llNow) < 1.0 || !TakeClientLines(ulAddress, slPrinted, llNow, TRUE)) {
     return FALSE;
   }
   al.al_dLeft -= 1.0;
@@ -408,10 +447,8 @@ BOOL Defence_MayAddPlayer(ULONG ulAddress, SLONG slPrinted)
 {
   const SQUAD llNow = Defence_Now();
   KnownAddress &ka = Known(ulAddress, llNow);
-  const LineBudget &lb = _albBudgets[LK_ADMITTED];
   return RefillAllowance(ka.ka_alNewPlayers, NEW_PLAYERS_PER_SECOND, NEW_PLAYERS_IN_A_ROW, llNow) >= 1.0
-      && RefillAllowance(ka.ka_alLines[LK_ADMITTED], lb.lb_dAddressPerSecond, lb.lb_dAddressMost, llNow) >= slPrinted
-      && RefillAllowance(_aalAllLines[LK_ADMITTED], lb.lb_dAllPerSecond, lb.lb_dAllMost, llNow) >= slPrinted;
+      && TakeClientLines(ulAddress, slPrinted, llNow, FALSE);
 }
 
 void Defence_TakeNewPlayer(ULONG ulAddress, SLONG slPrinted)
@@ -420,7 +457,7 @@ void Defence_TakeNewPlayer(ULONG ulAddress, SLONG slPrinted)
   KnownAddress &ka = Known(ulAddress, llNow);
   RefillAllowance(ka.ka_alNewPlayers, NEW_PLAYERS_PER_SECOND, NEW_PLAYERS_IN_A_ROW, llNow);
   ka.ka_alNewPlayers.al_dLeft -= 1.0;
-  TakeLineBytes(ulAddress, LK_ADMITTED, slPrinted, llNow);
+  TakeClientLines(ulAddress, slPrinted, llNow, TRUE);
 }
 
 static BOOL Within(SQUAD llWhen, SQUAD llInterval, SQUAD llNow)
@@ -464,12 +501,14 @@ INDEX Defence_JoinAnswerFloor(void)
 
 // An address's joins are answered within the server's cap for one client, ser_iMaxAllowedBPS, with
 // this many seconds of it at once: an honest join's answers go at once, and a client that joins
-// again and again waits for them as the share refills.
+// again and again waits for them as the share refills. A cap set below ANSWER_SHARE_LEAST (a
+// server that sends its stream a block a pass) answers joins at that.
 static const DOUBLE ANSWER_SECONDS_AT_ONCE = 16.0;
+static const DOUBLE ANSWER_SHARE_LEAST = 2048.0;   // bytes a second
 
 static DOUBLE AnswerShareLeft(KnownAddress &ka, SQUAD llNow)
 {
-  const DOUBLE dPerSecond = ser_iMaxAllowedBPS > 0 ? DOUBLE(ser_iMaxAllowedBPS) : 0.0;
+  const DOUBLE dPerSecond = ser_iMaxAllowedBPS > ANSWER_SHARE_LEAST ? DOUBLE(ser_iMaxAllowedBPS) : ANSWER_SHARE_LEAST;
   return RefillAllowance(ka.ka_alAnswers, dPerSecond, dPerSecond * ANSWER_SECONDS_AT_ONCE, llNow);
 }
 
@@ -494,22 +533,41 @@ static SQUAD PendingKey(ULONG ulAddress, UWORD uwPort)
   return (SQUAD(ulAddress) << 16) | uwPort;
 }
 
-UWORD Defence_PendingID(ULONG ulAddress, UWORD uwPort)
+// The hand-shake of an address and port, when one is pending.
+static PendingHandShake *FindPending(ULONG ulAddress, UWORD uwPort, SQUAD llNow)
 {
-  const SQUAD llNow = Defence_Now();
-  const PendingHandShake *pph = _dtPending.Find(PendingKey(ulAddress, uwPort), llNow);
-  if (pph == NULL || !Within(pph->ph_llWhen, PENDING_LIFE, llNow)) {
-    return 0;
-  }
-  return pph->ph_uwID;
+  PendingHandShake *pph = _dtPending.Find(PendingKey(ulAddress, uwPort), llNow);
+  return pph != NULL && Within(pph->ph_llWhen, PENDING_LIFE, llNow) ? pph : NULL;
 }
 
-void Defence_AddPending(ULONG ulAddress, UWORD uwPort, UWORD uwID)
+UWORD Defence_PendingID(ULONG ulAddress, UWORD uwPort)
+{
+  const PendingHandShake *pph = FindPending(ulAddress, uwPort, Defence_Now());
+  return pph != NULL ? pph->ph_uwID : 0;
+}
+
+void Defence_AddPending(ULONG ulAddress, UWORD uwPort, UWORD uwID, ULONG ulRequest, ULONG ulResponse)
 {
   const SQUAD llNow = Defence_Now();
   PendingHandShake &ph = _dtPending.Get(PendingKey(ulAddress, uwPort), llNow);
+  if (ph.ph_uwID != uwID) {
+    ph.Fresh();
+  }
   ph.ph_uwID = uwID;
   ph.ph_llWhen = llNow;
+  ph.ph_ulRequest = ulRequest;
+  ph.ph_ulResponse = ulResponse;
+}
+
+BOOL Defence_ConfirmPending(ULONG ulAddress, UWORD uwPort, BOOL bByResponse, ULONG ulResponse, ULONG &ulRequest)
+{
+  PendingHandShake *pph = FindPending(ulAddress, uwPort, Defence_Now());
+  if (pph == NULL || pph->ph_bAcknowledged || (bByResponse && pph->ph_ulResponse != ulResponse)) {
+    return FALSE;
+  }
+  pph->ph_bAcknowledged = TRUE;
+  ulRequest = pph->ph_ulRequest;
+  return TRUE;
 }
 
 void Defence_RemovePending(ULONG ulAddress, UWORD uwPort)

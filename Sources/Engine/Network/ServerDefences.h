@@ -79,10 +79,11 @@ SQUAD Defence_Now(void);
 
 // The log. A line about a remote machine is printed when it fits its address's budget and the
 // budget of all addresses for its kind; one that does not is held back and counted, and the
-// count goes before the next line of that kind printed.
+// count goes before the next line of that kind printed. A line longer than a budget ever holds
+// fits a full one and leaves a debt.
 ENGINE_API void Defence_PrintF(ULONG ulAddress, LogKind lk, const char *strFormat, ...); // formatted, then bounded
+void Defence_PrintAbout(ULONG ulAddress, LogKind lk, const char *strFormat); // its one %s the address's name, looked up only if printed
 BOOL Defence_MayPrint(ULONG ulAddress, LogKind lk, SLONG slBytes);  // charged when it fits, else held back
-BOOL Defence_ChargeLines(ULONG ulAddress, SLONG slBytes);           // lines the consoles will print of what it sent
 
 // Wrong passwords. "rcmd" datagrams come without a hand-shake: their count refuses only more
 // "rcmd" datagrams from that address. A connection request's passwords and a connected client's
@@ -110,9 +111,12 @@ BOOL Defence_MayAnswerJoin(ULONG ulAddress);                    // FALSE: it wai
 void Defence_ChargeAnswer(ULONG ulAddress, SLONG slBytes);      // bytes of such an answer just sent
 
 // Hand-shakes that wait for their session, by the requester's address and port: each has the
-// client id its response gave, and none holds a client slot.
-UWORD Defence_PendingID(ULONG ulAddress, UWORD uwPort);                 // its id; 0 none
-void Defence_AddPending(ULONG ulAddress, UWORD uwPort, UWORD uwID);     // the oldest gives way when full
+// client id its response gave, and none holds a client slot. Its request is acknowledged once its
+// client shows that it reads what goes to its address: by acknowledging the response, or by its
+// session request.
+UWORD Defence_PendingID(ULONG ulAddress, UWORD uwPort);       // its id; 0 none
+void Defence_AddPending(ULONG ulAddress, UWORD uwPort, UWORD uwID, ULONG ulRequest, ULONG ulResponse); // answered: the oldest gives way when full
+BOOL Defence_ConfirmPending(ULONG ulAddress, UWORD uwPort, BOOL bByResponse, ULONG ulResponse, ULONG &ulRequest); // TRUE once: its request's sequence to acknowledge now
 void Defence_RemovePending(ULONG ulAddress, UWORD uwPort);
 
 // The master-server agent's answers to queries, by the sender's address.

@@ -377,36 +377,31 @@ TEST_F(ClientInterface, TheBroadcastInterfaceServesEverySender)
   EXPECT_EQ(ch, 'l');
   EXPECT_EQ(adr.adr_ulAddress, 0x0A000002u);
 
-  // a connection request is acknowledged on its own, to its sender, and kept
+  // a connection request is kept, unacknowledged: the server acknowledges it once it has answered
+  // it and its requester shows it reads at its address
   CPacket *ppktRequest = MakePacket(0x17, 1, 0x2F2F, {0x41});
   ppktRequest->pkt_adrAddress = CAddress{0x0A000003, 4000, 0x2F2F};
   Deliver(ciBroadcast, ppktRequest);
   ciBroadcast.UpdateInputBuffersBroadcast();
   Advance(0.01);
   std::vector<CPacket *> appkt = TakeOutput(ciBroadcast, FALSE);
-  ASSERT_EQ(appkt.size(), 1u);
-  EXPECT_EQ(Acknowledged(appkt), std::vector<ULONG>{1});
-  EXPECT_EQ(appkt[0]->pkt_ulSequence, 0u);
-  EXPECT_EQ(appkt[0]->pkt_adrAddress.adr_ulAddress, 0x0A000003u);
-  EXPECT_EQ(appkt[0]->pkt_adrAddress.adr_uwPort, 4000);
+  EXPECT_TRUE(appkt.empty());
   DeleteAll(appkt);
+  ASSERT_EQ(ciBroadcast.ci_pbReliableInputBuffer.pb_ulNumOfPackets, 1u);
+  delete ciBroadcast.ci_pbReliableInputBuffer.GetConnectRequestPacket();
   // requests are held by sender, in the order they came: another new client's request with the
-  // same sequence is acknowledged and held too, and so is each of an address's from ports of their
-  // own, however many; the same sender's again is acknowledged and dropped
+  // same sequence is held too, and so is each of an address's from ports of their own, however
+  // many; the same sender's again is dropped
   auto Request = [&](ULONG ulAddress, UWORD uwPort) {
     CPacket *ppkt = MakePacket(0x17, 1, 0x2F2F, {0x41});
     ppkt->pkt_adrAddress = CAddress{ulAddress, uwPort, 0x2F2F};
     Deliver(ciBroadcast, ppkt);
     ciBroadcast.UpdateInputBuffersBroadcast();
-    Advance(0.01);
-    appkt = TakeOutput(ciBroadcast, FALSE);
-    const size_t ctAcknowledged = appkt.size();
-    DeleteAll(appkt);
-    return ctAcknowledged;
   };
-  EXPECT_EQ(Request(0x0A000003, 4000), 1u);
-  EXPECT_EQ(Request(0x0A000005, 4000), 1u);
-  for (UWORD uwPort = 4001; uwPort < 4010; uwPort++) EXPECT_EQ(Request(0x0A000005, uwPort), 1u);
+  Request(0x0A000003, 4000);
+  Request(0x0A000003, 4000);
+  Request(0x0A000005, 4000);
+  for (UWORD uwPort = 4001; uwPort < 4010; uwPort++) Request(0x0A000005, uwPort);
   EXPECT_EQ(ciBroadcast.ci_pbReliableInputBuffer.pb_ulNumOfPackets, 11u);
   for (const UWORD uwPort : {4000, 4000, 4001, 4002, 4003, 4004, 4005, 4006, 4007, 4008, 4009}) {
     CPacket *ppktKept = ciBroadcast.ci_pbReliableInputBuffer.GetConnectRequestPacket();

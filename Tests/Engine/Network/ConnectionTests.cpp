@@ -16,9 +16,11 @@ protected:
   void NextSecond(void) { Advance(1.0); }
 };
 
-// A request is acknowledged and answered with an id naming the first free slot; the slot is taken
-// only when the client's first reliable packet under that id comes, its session request.
-TEST_F(Connection, TheServerAcknowledgesARequestAndAnswersWithTheSlotsId)
+// A request is answered with an id naming the first free slot, one datagram no larger than the
+// request, and acknowledged once its client acknowledges the answer (the answer to a forged
+// address goes once, and nothing more); the slot is taken only when the client's first reliable
+// packet under that id comes, its session request.
+TEST_F(Connection, TheServerAnswersARequestWithTheSlotsIdAndAcknowledgesItOnceAnswered)
 {
   StartServer();
   cn_peer.sp_uwTo = UWORD(net_iPort);
@@ -28,10 +30,31 @@ TEST_F(Connection, TheServerAcknowledgesARequestAndAnswersWithTheSlotsId)
   FakeCounter() += 0x1000;                 // the same time bits
   _cmiComm.Server_Update();
 
-  const auto aaub = cn_peer.Receive();
-  ASSERT_EQ(aaub.size(), 2u);
-  EXPECT_EQ(aaub[0], Datagram(PKT_ACKNOWLEDGE, 0, BROADCAST_CLIENT_ID, {0, 0, 0, 0}));
-  EXPECT_EQ(aaub[1], Datagram(0x27, 1, BROADCAST_CLIENT_ID, {0x31, 0x12}));  // slot 1, bits 0x123
+  auto aaub = cn_peer.Receive();
+  ASSERT_EQ(aaub.size(), 1u);
+  EXPECT_EQ(aaub[0], Datagram(0x27, 0, BROADCAST_CLIENT_ID, {0x31, 0x12}));  // slot 1, bits 0x123
+  EXPECT_LE(aaub[0].size(), ConnectRequest().size() + 1);
+  // a stranger's acknowledgement of the response does nothing
+  ScriptedPeer stranger;
+  stranger.sp_uwTo = UWORD(net_iPort);
+  stranger.SendRaw(Datagram(PKT_ACKNOWLEDGE, 0, BROADCAST_CLIENT_ID, {0, 0, 0, 0}));
+  FakeCounter() += 0x1000;
+  _cmiComm.Server_Update();
+  FakeCounter() += 0x1000;
+  _cmiComm.Server_Update();
+  EXPECT_TRUE(stranger.Receive().empty());
+  EXPECT_TRUE(cn_peer.Receive().empty());
+  // the client's: its request is acknowledged, once
+  for (INDEX i = 0; i < 2; i++) {
+    cn_peer.SendRaw(Datagram(PKT_ACKNOWLEDGE, 0, BROADCAST_CLIENT_ID, {0, 0, 0, 0}));
+    FakeCounter() += 0x1000;
+    _cmiComm.Server_Update();
+    FakeCounter() += 0x1000;
+    _cmiComm.Server_Update();
+  }
+  aaub = cn_peer.Receive();
+  ASSERT_EQ(aaub.size(), 1u);
+  EXPECT_EQ(aaub[0], Datagram(PKT_ACKNOWLEDGE, 1, BROADCAST_CLIENT_ID, {0, 0, 0, 0}));
   EXPECT_FALSE(_cmiComm.Server_IsClientUsed(1));
   // an unreliable word under the id takes no slot
   cn_peer.SendRaw(Datagram(0, 1, 0x1231, {4}));
@@ -138,7 +161,7 @@ TEST_F(Connection, AFloodOfRequestsFromOneAddressKeepsNoOtherSenderOut)
     peerHonest.sp_uwTo = peerFlood.sp_uwTo = UWORD(net_iPort);
     BOOL bAcknowledged = FALSE;
     BOOL bAnswered = FALSE;
-    for (INDEX iPass = 0; iPass < 40 && !bAnswered; iPass++) {
+    for (INDEX iPass = 0; iPass < 40 && !bAcknowledged; iPass++) {
       for (INDEX i = 0; i < 50; i++) {
         if (bNewPorts) {
           ScriptedPeer peer(ulFlood - 1);
@@ -156,6 +179,10 @@ TEST_F(Connection, AFloodOfRequestsFromOneAddressKeepsNoOtherSenderOut)
       Advance(0.05);
       for (const auto &aub : peerHonest.Receive()) {
         bAcknowledged |= aub[0] == PKT_ACKNOWLEDGE;
+        if (aub[0] == 0x27 && !bAnswered) {
+          // the client acknowledges the answer, and so has its request acknowledged
+          peerHonest.SendRaw(Datagram(PKT_ACKNOWLEDGE, 0, BROADCAST_CLIENT_ID, std::vector<UBYTE>(aub.begin() + 1, aub.begin() + 5)));
+        }
         bAnswered |= aub[0] == 0x27;
       }
     }

@@ -349,6 +349,18 @@ TEST_F(AgentServerGameAgent, CommandsAndHeartbeats)
     EXPECT_EQ(Ask(c.strQuery), c.astrReply) << INDEX(c.strQuery[0]);
     EXPECT_EQ(MasterGot(), c.astrMaster) << INDEX(c.strQuery[0]);
   }
+  // challenges from many addresses, whoever they are, make a heartbeat a second at most
+  Advance(1.0);
+  for (ULONG ul = 0; ul < 5; ul++) {
+    nettest::ScriptedPeer peer(0x7F000100 + ul);
+    peer.sp_uwTo = UWORD(net_iPort + 1);
+    peer.SendRaw({1, UBYTE(ul), 0, 0, 0});
+  }
+  GameAgent_ServerUpdate();
+  EXPECT_EQ(MasterGot().size(), 1u);
+  Advance(1.0);
+  EXPECT_TRUE(Ask(std::string("\x01\x10\x27\x00\x00", 5)).empty());
+  EXPECT_EQ(MasterGot().size(), 1u);
   // a joining player is announced by "u"
   Register(Streaming(), Character("Alpha", 1));
   EXPECT_EQ(MasterGot(), Datagrams{"u"});
