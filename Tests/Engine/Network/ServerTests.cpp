@@ -640,6 +640,26 @@ TEST_F(ServerMessages, NewPlayersOfAnAddressWaitTheirTurn)
   EXPECT_EQ(st_psrv->srv_iSequence, iSequence);
 }
 
+// A player's "joined" and "left" lines take their printed length from its address's budget of
+// lines (4 kB, then 256 bytes a second): a name of 1,300 control bytes, printed four times as long,
+// goes against a full budget and leaves a debt of 6 kB, so that the address's next player waits
+// about 25 seconds for its turn, while another address's player comes at once.
+TEST_F(ServerMessages, APlayersNameTakesItsLinesFromItsAddressesBudget)
+{
+  ScriptedClient &scLong = Streaming(1, 0x7F000002);
+  ScriptedClient &scNext = Streaming(1, 0x7F000002);
+  EXPECT_GE(Register(scLong, Character(std::string(1300, '\x01').c_str(), 10)), 0);
+  AskForPlayer(scNext, Character("Next", 11));
+  Passes(100);
+  EXPECT_FALSE(PlayerAnswered(scNext));
+  EXPECT_GE(Register(Streaming(1, 0x7F000003), Character("Other", 12)), 0);
+  Passes(300);
+  EXPECT_FALSE(PlayerAnswered(scNext));
+  Passes(200);
+  EXPECT_TRUE(PlayerAnswered(scNext));
+  EXPECT_EQ(st_psrv->GetPlayersCount(), 3);
+}
+
 // Registrations that wait for their address are served in the order they came, whichever slots
 // their clients have: a client in a later slot that asked first goes first.
 TEST_F(ServerMessages, WaitingRegistrationsOfAnAddressAreServedInTheOrderTheyCame)
@@ -2488,6 +2508,52 @@ TEST_F(ServerJoin, CostlyRequestsAreAnsweredOnceAndFloodsAreOrderedOut)
   EXPECT_EQ(sc.Disconnection(), "Protocol violation");
   EXPECT_FALSE(st_psrv->srv_aSockets[iSlot].sso_bInUse);
   EXPECT_FALSE(_cmiComm.Server_IsClientUsed(iSlot));
+}
+
+// An address's join answers (the connection reply, the state, the file list) come out of its share
+// of the server's cap for one client: 16 s of ser_iMaxAllowedBPS at once, then that many bytes a
+// second. A client that joins again and again finds its reply waiting once the share is spent,
+// and gets it when the share has refilled; another address's join is answered at once.
+TEST_F(ServerJoin, AnAddressesJoinAnswersComeOutOfItsShare)
+{
+  ser_iMaxAllowedBPS = 4000;
+  INDEX ctAnswered = 0;
+  for (INDEX i = 0; i < 60; i++) {
+    ScriptedClient &sc = Asking(ConnectOffer(), 0x7F000002);
+    ctAnswered += st_psrv->srv_aSockets[sc.sc_iSlot].sso_bReplyDue ? 0 : 1;
+    sc.Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+    Pass();
+  }
+  // a reply is about 2 kB: some thirty of them to 64 kB, and a dozen the six seconds refilled
+  EXPECT_GE(ctAnswered, 35);
+  EXPECT_LE(ctAnswered, 45);
+  ScriptedClient &scWaits = Asking(ConnectOffer(), 0x7F000002);
+  EXPECT_TRUE(st_psrv->srv_aSockets[scWaits.sc_iSlot].sso_bReplyDue);
+  ScriptedClient &scOther = Connected(ConnectOffer(), 0x7F000003);
+  EXPECT_TRUE(Admitted(scOther));
+  EXPECT_FALSE(Admitted(scWaits));
+  for (INDEX i = 0; i < 40 && !Admitted(scWaits); i++) Pass(TRUE);
+  EXPECT_TRUE(Admitted(scWaits));
+}
+
+// A hand-shake waits ten seconds for its session request: a request later than that takes no
+// slot; one within it does, however many other hand-shakes came between.
+TEST_F(ServerJoin, AHandShakeWaitsTenSecondsForItsSessionRequest)
+{
+  ScriptedClient &scLate = NewClient(0x7F000002);
+  ScriptedClient &scSoon = NewClient(0x7F000003);
+  for (ULONG ul = 0; ul < 2000; ul++) {
+    nettest::ScriptedPeer peer(0x7F010000 + ul);
+    ASSERT_NE(nettest::AdmitPeer(peer), 0);
+  }
+  scSoon.Send(ConnectRequest(ConnectOffer()));
+  UntilReliable(scSoon);
+  EXPECT_TRUE(Admitted(scSoon));
+  Advance(10.0);
+  scLate.Send(ConnectRequest(ConnectOffer()));
+  Passes(4);
+  EXPECT_FALSE(Admitted(scLate));
+  EXPECT_EQ(SocketsInUse(*st_psrv), 1);
 }
 
 // A file check names the last block of the state the client holds: one the server never made
