@@ -92,8 +92,7 @@ TEST_F(HostHostileJoins, JoinsThatAskForTheStateAgainAreOrderedOut)
 }
 
 // Four connections of the honest client's address announce a player each, take the session's
-// reply and add nobody for 5 s, then leave: their address is left with more time than the
-// time-out (15 s here) of one join. Three players of other addresses take three places; the
+// reply and add nobody for 5 s, then leave: none of that counts against the address's next join. Three players of other addresses take three places; the
 // honest client, on a slow link (1000 bytes a second), takes the last, and while its answers come
 // a player of yet another address finds the server full: a join that takes its answers as fast as
 // it asked for them keeps its place, and plays.
@@ -171,8 +170,9 @@ TEST_F(HostHostileJoins, RemotePausesOfAllAddressesAreBoundedTogether)
 // One address (127.0.8.1) joins players and drops them again at once, five a second; three times
 // it stops for a moment while 80 other addresses each make a connection the server refuses (a
 // request of another build). The address's new players stay counted (four in a row, then one each
-// five seconds), as its record is never handed to another address while it bounds anything: the
-// honest client's console shows few of its players joining, and its game goes on.
+// five seconds), as its record is never handed to another address while the table has room (it
+// holds thousands): the honest client's console shows few of its players joining, and its game
+// goes on.
 TEST_F(HostHostileJoins, AddressesByTheDozenMakeNoAddressNewAgain)
 {
   Process &prcServer = StartServer("Levels/ZT_Room.wld");

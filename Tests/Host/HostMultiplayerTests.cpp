@@ -1019,7 +1019,7 @@ TEST_F(HostPlayers, HandShakesFollowedBySilenceKeepNoPlayerOut)
   Round();
   ASSERT_EQ(ctAdmitted, 15);
   Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 2);
-  // a round a second (one address is admitted 16 times a second at most)
+  // a round a second
   for (const double dStart = hosttest::Now(); prcAnn.Running() && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
     const double dRound = hosttest::Now();
     Round();
@@ -1577,12 +1577,11 @@ TEST_F(HostPlayers, OneClientCannotStopTheGame)
   }
 }
 
-// Places go to players. Observers from three addresses, one each as allowed, hold three of the
-// four places, and a player takes the fourth: the next player takes the place of one of them,
-// which is told the server is full. Then four connections from one address announce a player
-// each, take the session's reply and say only a word each second, and the server is full again:
-// once they have taken longer than net_tmConnectionTimeout (5 s here) for their own steps of the
-// join, a player takes their place too. The players are headless game clients, and play.
+// Places go to players. Observers from three addresses hold three of the four places, and a player
+// takes the fourth: the next player takes the place of one of them, which is told the server is
+// full. Then four connections from one address announce a player each, take the session's reply
+// and say only a word each second, and the server is full again: once they have held their places
+// without a player for half of net_tmConnectionTimeout (5 s here), a player takes their place too. The players are headless game clients, and play.
 TEST_F(HostPlayers, PlayersTakeThePlacesOfConnectionsThatAddNoPlayer)
 {
   Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_tmConnectionTimeout=5;");

@@ -434,8 +434,8 @@ TEST_F(ServerAdmission, OneAddressTakingEverySlotKeepsNoOtherOut)
   EXPECT_EQ(ctTold, 1);
 }
 
-// Every password a connection offers is a guess of those set, counted for its address as wrong
-// administration passwords are: for each kind, three wrong ones are refused with the usual words,
+// Every password a connection offers is a guess of those set, counted for its address apart from
+// wrong administration passwords: for each kind, three wrong ones are refused with the usual words,
 // a right one after them is accepted and told (never the password), and after two more even the
 // right one is refused for the rest of the minute, while another address gets in; after the
 // minute the address gets in again.
@@ -463,7 +463,7 @@ TEST_F(ServerAdmission, WrongPasswordsOfEveryKindCountForTheirAddress)
     auto Offer = [&](const ConnectOffer &o, ULONG ulHost) {
       ScriptedClient &sc = Connected(o, ulHost);
       const std::string strRefusal = sc.Disconnection();
-      // an accepted observer leaves, as an address holds one at a time
+      // an accepted client leaves, keeping the places free
       sc.Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
       Passes(2);
       return strRefusal;
