@@ -20,14 +20,14 @@
 //
 // | bound                                  | setting (default)                                  | protects                |
 // |----------------------------------------|----------------------------------------------------|-------------------------|
-// | pending hand-shakes                    | 4096, the oldest making room, 10 s each            | the 15 client slots     |
+// | pending hand-shakes                    | 4096, one of the oldest making room, 10 s each     | the 15 client slots     |
 // | a slot whose client says nothing the   | 2 s; refused and ordered-out ones at once          | the 15 client slots     |
 // |   server could admit may go            |                                                    |                         |
 // | a join without a player holds its      | net_tmConnectionTimeout / 2 (15 s)                 | places, for players     |
 // |   place; a request waits for one       |                                                    |                         |
 // | a join's answers go at least at        | ser_iMaxAllowedBPS / 2 (4000 bytes a second)       | joins on slow links     |
-// | an address's join answers (reply,      | ser_iMaxAllowedBPS (8000 bytes a second), 16 s of  | the server's link       |
-// |   state, file list)                    |   it at once                                       |                         |
+// | an address's join answers (reply,      | ser_iMaxAllowedBPS (8000 bytes a second; 2048 at   | the server's link       |
+// |   state, file list)                    |   least), 16 s of it at once                       |                         |
 // | costly requests of a connection        | 4 a second, resends 20 (ServerDefences.cpp)        | the server's link       |
 // | wrong passwords                        | 5 a minute an address: "rcmd" datagrams,           | the passwords           |
 // |                                        |   connection requests, Admin() counted apart       |                         |
@@ -42,9 +42,9 @@
 // | lines about other connections          | 2 kB, then 64 B/s an address; 16 kB, then 1 kB/s   | the log                 |
 // | lines about "rcmd" datagrams, queries, | 1 kB, then 32 B/s an address; 8 kB, then 1 kB/s    | the log                 |
 // |   stray datagrams                      |   in all, for each                                 |                         |
-// | query answers                          | one each 100 ms and 8 kB/s an address; 32 and      | the server's link, its  |
-// |                                        |   64 kB a second in all, half kept for addresses   |   place in server lists |
-// |                                        |   asking about once a second or less               |                         |
+// | query answers                          | one each 100 ms and 8 kB/s an address; addresses   | the server's link, its  |
+// |                                        |   asking faster: half of 32 and of 64 kB a second  |   place in server lists |
+// |                                        |   at most; the others while any of the 64 kB left  |                         |
 //
 // Lines (chat, "joined" and "left", new characters) that the consoles print of what a client
 // sends are charged to its address's log budget before they are made, in the length they print.
