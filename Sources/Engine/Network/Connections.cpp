@@ -54,10 +54,6 @@ UWORD CCommunicationInterface::MakeClientID(INDEX iClient)
   return uwID;
 }
 
-// A slot that took its session request has this long before the server has read the request: a
-// slot whose client has sent nothing the server could admit or refuse by then holds nothing.
-static const DOUBLE UNJOINED_SLOT_GRACE = 2.0;   // seconds
-
 // "Server full!" in the stream form of an order to disconnect (the type, then the reason as a
 // counted string, numbers as 4 bytes low first), as one reliable packet with that sequence and
 // client id, to the packet's address.
@@ -119,64 +115,18 @@ static void TellSlotTaken(CClientInterface &ci, BOOL bTold)
   TellServerFull(ci.ci_adrAddress, ++ci.ci_ulSequence);
 }
 
-// The slots of an address.
-static INDEX SlotsOf(ULONG ulAddress)
-{
-  INDEX ct = 0;
-  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-    ct += (cm_aciClients[i].ci_bUsed && cm_aciClients[i].ci_adrAddress.adr_ulAddress == ulAddress) ? 1 : 0;
-  }
-  return ct;
-}
-
-// A slot of a client that may go to a session request from that address, freed and its client
-// told; -1 when none may. First one whose connection was refused or ordered out, which holds
-// nothing; then one whose client sent nothing the server could admit or refuse within
-// UNJOINED_SLOT_GRACE; each time the one taken longest ago. Then one not admitted yet (a request
-// that waits for a place, or one the server reads now), the newest, of an address that holds more
-// slots than the new request's would: so that no address keeps every other out with slots it
-// takes again and again, and a request keeps its slot against an address that has no more slots
-// than its own.
+// A slot that may go to a session request from that address (ServerDefences.cpp says which),
+// freed and its client told; -1 when none may.
 INDEX CCommunicationInterface::ReclaimUnjoinedSlot(ULONG ulAddress)
 {
-  CServer *psrv = _pNetwork != NULL ? _pNetwork->nl_psrvServer : NULL;
-  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-  const INDEX ctOwn = SlotsOf(ulAddress) + 1;
-  INDEX iTaken = -1;
-  INDEX iTakenRank = 0;
-  for (INDEX iClient = 1; iClient < SERVER_CLIENTS; iClient++) {
-    const CClientInterface &ci = cm_aciClients[iClient];
-    if (!ci.ci_bUsed) {
-      continue;
-    }
-    const CSessionSocket *psso = psrv != NULL ? &psrv->srv_aSockets[iClient] : NULL;
-    INDEX iRank = 0;
-    if (psso != NULL && (psso->sso_bRefused || psso->sso_iLeaveState != 0)) {
-      iRank = 3;
-    } else if (ci.ci_tvAdmitted.tv_llValue == 0) {
-      continue;
-    } else if ((psso == NULL || !psso->sso_bWaitsForPlace) && (tvNow - ci.ci_tvAdmitted).GetSeconds() > UNJOINED_SLOT_GRACE) {
-      iRank = 2;
-    } else if (SlotsOf(ci.ci_adrAddress.adr_ulAddress) > ctOwn) {
-      iRank = 1;
-    }
-    if (iRank == 0) {
-      continue;
-    }
-    // the oldest of those holding nothing, the newest of the waiting requests
-    const CTimerValue &tvTaken = iTaken >= 0 ? cm_aciClients[iTaken].ci_tvAdmitted : ci.ci_tvAdmitted;
-    const BOOL bBetter = iRank > iTakenRank
-                      || (iRank == iTakenRank && (iRank == 1 ? tvTaken < ci.ci_tvAdmitted : ci.ci_tvAdmitted < tvTaken));
-    if (bBetter) {
-      iTaken = iClient;
-      iTakenRank = iRank;
-    }
-  }
+  BOOL bHeldNothing = FALSE;
+  const INDEX iTaken = Defence_SlotThatMayGo(ulAddress, bHeldNothing);
   if (iTaken < 0) {
     return -1;
   }
-  TellSlotTaken(cm_aciClients[iTaken], iTakenRank == 3);
+  TellSlotTaken(cm_aciClients[iTaken], bHeldNothing);
   Server_ClearClient(iTaken);
+  CServer *psrv = _pNetwork != NULL ? _pNetwork->nl_psrvServer : NULL;
   if (psrv != NULL) {
     psrv->HandleClientDisconected(iTaken);
     psrv->srv_aSockets[iTaken].Clear();
@@ -279,25 +229,6 @@ void CCommunicationInterface::ForgetAdmissions(void)
   _iLastOffered = 0;
 }
 
-// Whether a slot holds a connection the server has neither admitted nor refused, nor made wait,
-// within UNJOINED_SLOT_GRACE of taking its slot: it is being read.
-static BOOL SlotsBeingRead(void)
-{
-  CServer *psrv = _pNetwork != NULL ? _pNetwork->nl_psrvServer : NULL;
-  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-  for (INDEX iClient = 1; iClient < SERVER_CLIENTS; iClient++) {
-    const CClientInterface &ci = cm_aciClients[iClient];
-    if (!ci.ci_bUsed || ci.ci_tvAdmitted.tv_llValue == 0 || (tvNow - ci.ci_tvAdmitted).GetSeconds() > UNJOINED_SLOT_GRACE) {
-      continue;
-    }
-    const CSessionSocket *psso = psrv != NULL ? &psrv->srv_aSockets[iClient] : NULL;
-    if (psso == NULL || (!psso->sso_bRefused && psso->sso_iLeaveState == 0 && !psso->sso_bWaitsForPlace)) {
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
-
 // A reliable packet under the id a response gave to its sender's address and port is that
 // client's session request: the client gets a slot, a free one, or one that may go. With none,
 // it is told "Server full!" under its id, and the server's log says so once a second at most.
@@ -323,11 +254,11 @@ CClientInterface *CCommunicationInterface::SlotForSessionRequest(const CPacket &
   if (iFree < 0) {
     iFree = ReclaimUnjoinedSlot(adr.adr_ulAddress);
   }
-  // slots that took session requests in this pass, which the server has not read yet, come free
-  // again at once when they are refused: the request goes unanswered and unacknowledged, and its
-  // client sends it again after its retry wait
+  // slots whose session requests the server has not read yet come free at once when they are
+  // refused: the request goes unanswered and unacknowledged, and its client sends it again after
+  // its retry wait
   bAnswered = TRUE;
-  if (iFree < 0 && SlotsBeingRead()) {
+  if (iFree < 0 && Defence_UnreadRequests()) {
     return NULL;
   }
   if (iFree < 0) {

@@ -139,6 +139,7 @@ static void NewSlots(CServer &srv)
   srv.srv_strPausedBy = "";
   srv.srv_tvPausedAt = CTimerValue(SQUAD(0));
   srv.srv_ctWaitingTurns = 0;
+  srv.srv_tvRead = CTimerValue(SQUAD(0));
   srv.srv_aSockets.Clear();
   srv.srv_aSockets.New(SERVER_CLIENTS);
   srv.srv_aPlayerBuffers.Clear();

@@ -40,6 +40,15 @@ static const SLONG SERVER_MAX_PACKING_GROWTH = 16;
 // stream go unreliably, so none is ever in flight, and have a rate of their own.
 enum CostlyRequest { CR_STATEDELTA, CR_FILELIST, CR_CONNECT, CR_RESEND, CR_COUNT };
 
+// What a connection request asks for: the players it brings, and what its password opens.
+struct SessionRequest {
+  INDEX sr_ctWanted;
+  BOOL sr_bVIP;
+  BOOL sr_bPasswordOK;
+  BOOL sr_bObserverOK;
+  BOOL sr_bPasswordGiven;
+};
+
 // The server's record of one client slot.
 class ENGINE_API CSessionSocket {
 public:
@@ -107,6 +116,7 @@ public:
   CTString srv_strPausedBy;                       // its name, for the pause's end when it has gone
   CTimerValue srv_tvPausedAt;                     // when that client paused it
   INDEX srv_ctWaitingTurns;                       // registrations that have waited for their address so far
+  CTimerValue srv_tvRead;                         // when the server last began to read its clients' messages; 0 never
 
   CServer(void);                                  // 16 fresh sockets and slots, not running
   ~CServer(void);
@@ -159,14 +169,22 @@ public:
   BOOL JoinHeldItsPlace(INDEX iClient);           // no player, and admitted longer ago than an honest join needs
   INDEX PlaceForAPlayer(INDEX iClient);           // a client whose place a joining player may take; -1 none
   BOOL PlaceMayComeFree(INDEX iClient);           // a client without a player holds a place that may go later
-  BOOL RequestWaitsBefore(INDEX iClient);         // a session request waits for a place from before this one's
-  void ServeWaitingRequests(void);                // requests that wait for a place, in the order they came
+  BOOL ServedBefore(INDEX iWaiting, INDEX iClient); // the waiting request has its turn before the other
+  BOOL RequestWaitsBefore(INDEX iClient);         // a waiting request has its turn before this one
+  CTString PlaceRefusal(INDEX iClient, const SessionRequest &sr, INDEX &iGivesPlace, BOOL &bWaits); // "" it comes in (or waits)
+  void RefuseRequest(INDEX iClient, const CTString &strRefusal); // the refusal; the slot goes once it has it
+  void ServeWaitingRequests(void);                // requests that wait for a place, each in its turn
   BOOL MayAnswer(INDEX iClient, CostlyRequest cr); // FALSE: dropped, or the slot asks too often
   void AnswerSent(INDEX iClient, CostlyRequest cr); // the answer just sent is in flight
   BOOL JoinAnswerWaits(INDEX iClient);            // the address's share of join answers is used up for now
   void JoinAnswerSent(INDEX iClient, SLONG slBytes); // counted in its address's share
   void SendDueAnswers(INDEX iClient);             // join answers that waited, once they may go
   void TellMalformed(INDEX iClient, const char *strFault); // at a bounded rate; a flood orders the client out
+  BOOL RegistrationWaitsBefore(INDEX iClient, INDEX iTurn); // one of its address waits from before that turn
+  BOOL RegistrationWaits(INDEX iClient, const CPlayerCharacter &pcCharacter, INDEX iWaitedTurn); // TRUE: it waits its turn
+  void AddWaitingPlayer(INDEX iClient);           // a registration that waited, once its address may add one
+  void EndLongPause(void);                        // a remote client's pause past its bound ends
+  BOOL MayChat(INDEX iClient, SLONG slPrinted);   // FALSE: the client chats too fast, the line is dropped
 
 private:
   void CheckClient(INDEX iClient);                // bandwidth, late syncs, time-outs
@@ -177,8 +195,6 @@ private:
   void HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm);
   void AdmitRequest(INDEX iClient, INDEX ctWanted, BOOL bVIP, INDEX iGivesPlace); // into the session, taking that client's place
   void AddPlayer(INDEX iClient, CPlayerCharacter &pcCharacter); // the registration's checks, then the player
-  void AddWaitingPlayer(INDEX iClient);           // a registration that waited, once its address may add one
-  void EndLongPause(void);                        // a remote client's pause past its bound ends
   void HandlePause(INDEX iClient, CNetworkMessage &nm);
   void SetPause(BOOL bPaused, const CTString &strWho); // the pause block for every client
   void HandleNewCharacter(INDEX iClient, CNetworkMessage &nm);
@@ -187,6 +203,5 @@ private:
   void SendIfRoom(INDEX iClient, const CNetworkMessage &nm); // unreliably, dropped while the client's link is full
   void HandleSyncCheck(INDEX iClient, CNetworkMessage &nm);
   void HandleChat(INDEX iClient, CNetworkMessage &nm);
-  BOOL MayChat(INDEX iClient, SLONG slPrinted);   // FALSE: the client chats too fast, the line is dropped
   void HandleRemoteAdmin(INDEX iClient, CNetworkMessage &nm);
 };

@@ -46,13 +46,6 @@ void CServer::ConnectLocalSessionState(INDEX iClient, CNetworkMessage &nm)
   _pNetwork->SendToClientReliable(iClient, nmReply);
 }
 
-// The places of the session: net_iMaxClients when set (16 at most), else its players.
-static INDEX ClientLimit(void)
-{
-  const INDEX ctMaxPlayers = _pNetwork->nl_psesState->sst_ctMaxPlayers;
-  return net_iMaxClients > 0 ? (net_iMaxClients < SERVER_CLIENTS ? net_iMaxClients : INDEX(SERVER_CLIENTS)) : ctMaxPlayers;
-}
-
 // Whether an answer of ours is on its way to the client.
 static BOOL AnswerOnItsWay(CServer &srv, INDEX iClient)
 {
@@ -75,15 +68,6 @@ void CServer::OrderOutOfItsPlace(INDEX iClient, const char *strReason)
   sso.sso_aulAnswerTail[CR_CONNECT] = cm_aciClients[iClient].ci_ulSequence;
   sso.sso_bRefused = TRUE;
 }
-
-// What a connection request asks for: the players it brings, and what its password opens.
-struct SessionRequest {
-  INDEX sr_ctWanted;
-  BOOL sr_bVIP;
-  BOOL sr_bPasswordOK;
-  BOOL sr_bObserverOK;
-  BOOL sr_bPasswordGiven;
-};
 
 // The refusal text of what a request says of itself (ban, version, mod, a guessed password), or
 // "" when that passes; the request's players and passwords are read into sr.
@@ -144,73 +128,6 @@ static CTString RequestRefusal(CServer &srv, INDEX iClient, CNetworkMessage &nm,
   return "";
 }
 
-// The refusal text of a request for the places it would take, or "" when it may come in: into a
-// free place, into that of the client given in iGivesPlace, or, with bWaits, once a place comes
-// free. A full server takes a player all the same when a client without one can give its place
-// up, and one whose places are all held by such clients lets it wait for the first of them: so
-// connections without players never keep a player out for long.
-static CTString PlaceRefusal(CServer &srv, INDEX iClient, const SessionRequest &sr, INDEX &iGivesPlace, BOOL &bWaits)
-{
-  iGivesPlace = -1;
-  bWaits = FALSE;
-  CSessionState &ses = *_pNetwork->nl_psesState;
-  const INDEX ctPlayers = srv.GetPlayersCount();
-  const INDEX ctClients = srv.GetClientsCount();
-  const INDEX ctObservers = srv.GetObserversCount();
-  const INDEX ctMaxPlayers = ses.sst_ctMaxPlayers;
-  const INDEX ctClientLimit = ClientLimit();
-  INDEX ctReservedPlayers = 0;
-  INDEX ctReservedClients = 0;
-  if (net_iVIPReserve > 0 && net_strVIPPassword != "") {
-    ctReservedPlayers = AtLeastZero(net_iVIPReserve - srv.GetVIPPlayersCount());
-    ctReservedClients = AtLeastZero(net_iVIPReserve - srv.GetVIPClientsCount());
-  }
-  const INDEX ctAllowedClients = sr.sr_bVIP ? ctClientLimit : AtLeastZero(ctClientLimit - ctReservedClients);
-  const INDEX ctAllowedPlayers = sr.sr_bVIP ? ctMaxPlayers : AtLeastZero(ctMaxPlayers - ctReservedPlayers);
-  const INDEX ctWanted = sr.sr_ctWanted;
-
-  if (ctClients >= ctAllowedClients) {
-    if (ctWanted == 0 || ctClients > ctAllowedClients || SQUAD(ctPlayers) + ctWanted > ctAllowedPlayers) {
-      return TRANS("Server full!");
-    }
-    iGivesPlace = srv.PlaceForAPlayer(iClient);
-    if (iGivesPlace < 0 && !srv.PlaceMayComeFree(iClient)) {
-      return TRANS("Server full!");
-    }
-    bWaits = iGivesPlace < 0;
-  } else if (ctWanted > 0 && srv.RequestWaitsBefore(iClient)) {
-    // the requests that wait have their turn first
-    bWaits = TRUE;
-  }
-  if (SQUAD(ctPlayers) + ctWanted > ctAllowedPlayers) {
-    return TRANS("Server full!");
-  }
-
-  if (ctWanted == 0) {
-    if (ctObservers >= net_iMaxObservers && !sr.sr_bVIP) {
-      return TRANS("Too many observers!");
-    }
-    if (!sr.sr_bObserverOK) {
-      return !sr.sr_bPasswordGiven ? TRANS("This server requires password for observers!")
-                                   : TRANS("Wrong observer password!");
-    }
-  } else if (!sr.sr_bPasswordOK) {
-    return !sr.sr_bPasswordGiven ? TRANS("This server requires password to connect!") : TRANS("Wrong password!");
-  }
-  return "";
-}
-
-// A refused connection holds no place: its slot goes to the next request that finds every slot
-// used, and is freed once the refusal has reached its client.
-static void RefuseRequest(CServer &srv, INDEX iClient, const CTString &strRefusal)
-{
-  CSessionSocket &sso = srv.srv_aSockets[iClient];
-  sso.sso_bWaitsForPlace = FALSE;
-  srv.SendDisconnectMessage(iClient, strRefusal, TRUE);
-  srv.AnswerSent(iClient, CR_CONNECT);
-  sso.sso_bRefused = TRUE;
-}
-
 void CServer::ConnectRemoteSessionState(INDEX iClient, CNetworkMessage &nm)
 {
   // a client with its session asks once: its reply is reliable, and a new reply would start
@@ -225,10 +142,10 @@ void CServer::ConnectRemoteSessionState(INDEX iClient, CNetworkMessage &nm)
   INDEX iGivesPlace = -1;
   BOOL bWaits = FALSE;
   if (strRefusal == "") {
-    strRefusal = PlaceRefusal(*this, iClient, sr, iGivesPlace, bWaits);
+    strRefusal = PlaceRefusal(iClient, sr, iGivesPlace, bWaits);
   }
   if (strRefusal != "") {
-    RefuseRequest(*this, iClient, strRefusal);
+    RefuseRequest(iClient, strRefusal);
     return;
   }
   nm >> sso.sso_sspRequested;
@@ -258,50 +175,6 @@ void CServer::AdmitRequest(INDEX iClient, INDEX ctWanted, BOOL bVIP, INDEX iGive
   sso.sso_sspLimits = sspLimits;
   sso.ClampLimits();
   SendConnectionReply(iClient);
-}
-
-// The requests that wait for a place, each decided again in the order they came: it comes in,
-// takes the place of a client without a player, waits on, or, once it has waited longer than a
-// join may hold a place, finds the server full.
-void CServer::ServeWaitingRequests(void)
-{
-  for (;;) {
-    INDEX iOldest = -1;
-    for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-      const CSessionSocket &sso = srv_aSockets[i];
-      if (sso.sso_bWaitsForPlace && (iOldest < 0 || sso.sso_tvWaitsSince < srv_aSockets[iOldest].sso_tvWaitsSince)) {
-        iOldest = i;
-      }
-    }
-    if (iOldest < 0) {
-      return;
-    }
-    CSessionSocket &sso = srv_aSockets[iOldest];
-    SessionRequest sr;
-    memset(&sr, 0, sizeof(sr));
-    sr.sr_ctWanted = sso.sso_ctWantedPlayers;
-    sr.sr_bVIP = sso.sso_bRequestVIP;
-    sr.sr_bPasswordOK = TRUE;
-    sr.sr_bObserverOK = TRUE;
-    // it is served now, as if it had no turn
-    sso.sso_bWaitsForPlace = FALSE;
-    INDEX iGivesPlace = -1;
-    BOOL bWaits = FALSE;
-    CTString strRefusal = PlaceRefusal(*this, iOldest, sr, iGivesPlace, bWaits);
-    if (strRefusal == "" && bWaits) {
-      if ((_pTimer->GetHighPrecisionTimer() - sso.sso_tvWaitsSince).GetSeconds() <= Defence_JoinSeconds()) {
-        // the later ones wait behind it
-        sso.sso_bWaitsForPlace = TRUE;
-        return;
-      }
-      strRefusal = TRANS("Server full!");
-    }
-    if (strRefusal != "") {
-      RefuseRequest(*this, iOldest, strRefusal);
-      continue;
-    }
-    AdmitRequest(iOldest, sr.sr_ctWanted, sr.sr_bVIP, iGivesPlace);
-  }
 }
 
 void CServer::SendConnectionReply(INDEX iClient)

@@ -11,6 +11,7 @@
 #include <Engine/Network/Network.h>
 #include <Engine/Network/NetworkSettings.h>
 #include <Engine/Network/Server.h>
+#include <Engine/Network/SessionState.h>
 
 #include <cmath>
 #include <cstdarg>
@@ -644,6 +645,96 @@ void Defence_Forget(void)
   _llRemotePauseBegan = -1;
 }
 
+// ---------------------------------------------------------------- client slots
+
+// The slots of an address.
+static INDEX SlotsOf(ULONG ulAddress)
+{
+  INDEX ct = 0;
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+    ct += (cm_aciClients[i].ci_bUsed && cm_aciClients[i].ci_adrAddress.adr_ulAddress == ulAddress) ? 1 : 0;
+  }
+  return ct;
+}
+
+// Whether the server has read what the client of a slot not yet admitted sent first: it took the
+// slot before the server's last pass began to read. A transport without a server (tests of the
+// transport alone) reads nothing, and a slot counts as read UNJOINED_SLOT_GRACE after it was taken.
+static const DOUBLE UNJOINED_SLOT_GRACE = 2.0;   // seconds
+
+static BOOL RequestRead(const CClientInterface &ci, const CTimerValue &tvNow)
+{
+  const CServer *psrv = _pNetwork != NULL ? _pNetwork->nl_psrvServer : NULL;
+  return (psrv != NULL && psrv->srv_tvRead.tv_llValue != 0 && ci.ci_tvAdmitted < psrv->srv_tvRead)
+      || (tvNow - ci.ci_tvAdmitted).GetSeconds() > UNJOINED_SLOT_GRACE;
+}
+
+static const CSessionSocket *SocketOf(INDEX iClient)
+{
+  const CServer *psrv = _pNetwork != NULL ? _pNetwork->nl_psrvServer : NULL;
+  return psrv != NULL ? &psrv->srv_aSockets[iClient] : NULL;
+}
+
+// First a slot whose connection was refused or ordered out, which holds nothing; then one whose
+// client sent nothing the server could admit or refuse, once the server has read it; each time the
+// one taken longest ago. Then one not admitted yet (a request that waits for a place, or one the
+// server has not read), the newest, of an address that holds more slots than the new request's
+// would: so that no address keeps every other out with slots it takes again and again, and a
+// request keeps its slot against an address that has no more slots than its own.
+INDEX Defence_SlotThatMayGo(ULONG ulAddress, BOOL &bHeldNothing)
+{
+  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+  const INDEX ctOwn = SlotsOf(ulAddress) + 1;
+  INDEX iTaken = -1;
+  INDEX iTakenRank = 0;
+  for (INDEX iClient = 1; iClient < SERVER_CLIENTS; iClient++) {
+    const CClientInterface &ci = cm_aciClients[iClient];
+    if (!ci.ci_bUsed) {
+      continue;
+    }
+    const CSessionSocket *psso = SocketOf(iClient);
+    INDEX iRank = 0;
+    if (psso != NULL && (psso->sso_bRefused || psso->sso_iLeaveState != 0)) {
+      iRank = 3;
+    } else if (ci.ci_tvAdmitted.tv_llValue == 0) {
+      continue;
+    } else if ((psso == NULL || !psso->sso_bWaitsForPlace) && RequestRead(ci, tvNow)) {
+      iRank = 2;
+    } else if (SlotsOf(ci.ci_adrAddress.adr_ulAddress) > ctOwn) {
+      iRank = 1;
+    }
+    if (iRank == 0) {
+      continue;
+    }
+    // the oldest of those holding nothing, the newest of those not admitted yet
+    const CTimerValue &tvTaken = iTaken >= 0 ? cm_aciClients[iTaken].ci_tvAdmitted : ci.ci_tvAdmitted;
+    const BOOL bBetter = iRank > iTakenRank
+                      || (iRank == iTakenRank && (iRank == 1 ? tvTaken < ci.ci_tvAdmitted : ci.ci_tvAdmitted < tvTaken));
+    if (bBetter) {
+      iTaken = iClient;
+      iTakenRank = iRank;
+    }
+  }
+  bHeldNothing = iTakenRank == 3;
+  return iTaken;
+}
+
+BOOL Defence_UnreadRequests(void)
+{
+  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+  for (INDEX iClient = 1; iClient < SERVER_CLIENTS; iClient++) {
+    const CClientInterface &ci = cm_aciClients[iClient];
+    if (!ci.ci_bUsed || ci.ci_tvAdmitted.tv_llValue == 0 || RequestRead(ci, tvNow)) {
+      continue;
+    }
+    const CSessionSocket *psso = SocketOf(iClient);
+    if (psso == NULL || (!psso->sso_bRefused && psso->sso_iLeaveState == 0 && !psso->sso_bWaitsForPlace)) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
 // ---------------------------------------------------------------- the server's own defences
 
 ULONG CServer::AddressOf(INDEX iClient)
@@ -712,15 +803,246 @@ BOOL CServer::PlaceMayComeFree(INDEX iClient)
   return FALSE;
 }
 
-// A request not waiting yet comes after every one that waits.
+// Of two requests with players, whether the waiting one has its turn before the other (waiting or
+// not): the one of an address that holds fewer slots, then the one that came first. So that an
+// address that keeps requests waiting has its turns after those of addresses that hold less.
+BOOL CServer::ServedBefore(INDEX iWaiting, INDEX iClient)
+{
+  const INDEX ctWaiting = SlotsOf(AddressOf(iWaiting));
+  const INDEX ctClient = SlotsOf(AddressOf(iClient));
+  if (ctWaiting != ctClient) {
+    return ctWaiting < ctClient;
+  }
+  const CTimerValue tvSince = srv_aSockets[iClient].sso_tvWaitsSince;
+  return tvSince.tv_llValue == 0 || srv_aSockets[iWaiting].sso_tvWaitsSince < tvSince;
+}
+
 BOOL CServer::RequestWaitsBefore(INDEX iClient)
 {
-  const CTimerValue tvSince = srv_aSockets[iClient].sso_tvWaitsSince;
   for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-    const CSessionSocket &sso = srv_aSockets[i];
-    if (i != iClient && sso.sso_bWaitsForPlace && (tvSince.tv_llValue == 0 || sso.sso_tvWaitsSince < tvSince)) {
+    if (i != iClient && srv_aSockets[i].sso_bWaitsForPlace && ServedBefore(i, iClient)) {
       return TRUE;
     }
+  }
+  return FALSE;
+}
+
+// The places of the session: net_iMaxClients when set (16 at most), else its players.
+static INDEX ClientLimit(void)
+{
+  const INDEX ctMaxPlayers = _pNetwork->nl_psesState->sst_ctMaxPlayers;
+  return net_iMaxClients > 0 ? (net_iMaxClients < SERVER_CLIENTS ? net_iMaxClients : INDEX(SERVER_CLIENTS)) : ctMaxPlayers;
+}
+
+static INDEX AtLeastZero(INDEX i)
+{
+  return i > 0 ? i : 0;
+}
+
+// A full server takes a player all the same when a client without one can give its place up, and
+// one whose places are all held, some by such clients, lets it wait for the first of them: so
+// connections without players never keep a player out for long. The checks and texts are those of
+// a connection request's capacity and passwords, in their order.
+CTString CServer::PlaceRefusal(INDEX iClient, const SessionRequest &sr, INDEX &iGivesPlace, BOOL &bWaits)
+{
+  iGivesPlace = -1;
+  bWaits = FALSE;
+  CSessionState &ses = *_pNetwork->nl_psesState;
+  const INDEX ctPlayers = GetPlayersCount();
+  const INDEX ctClients = GetClientsCount();
+  const INDEX ctObservers = GetObserversCount();
+  const INDEX ctMaxPlayers = ses.sst_ctMaxPlayers;
+  const INDEX ctClientLimit = ClientLimit();
+  INDEX ctReservedPlayers = 0;
+  INDEX ctReservedClients = 0;
+  if (net_iVIPReserve > 0 && net_strVIPPassword != "") {
+    ctReservedPlayers = AtLeastZero(net_iVIPReserve - GetVIPPlayersCount());
+    ctReservedClients = AtLeastZero(net_iVIPReserve - GetVIPClientsCount());
+  }
+  const INDEX ctAllowedClients = sr.sr_bVIP ? ctClientLimit : AtLeastZero(ctClientLimit - ctReservedClients);
+  const INDEX ctAllowedPlayers = sr.sr_bVIP ? ctMaxPlayers : AtLeastZero(ctMaxPlayers - ctReservedPlayers);
+  const INDEX ctWanted = sr.sr_ctWanted;
+
+  if (ctClients >= ctAllowedClients) {
+    if (ctWanted == 0 || ctClients > ctAllowedClients || SQUAD(ctPlayers) + ctWanted > ctAllowedPlayers) {
+      return TRANS("Server full!");
+    }
+    iGivesPlace = PlaceForAPlayer(iClient);
+    if (iGivesPlace < 0 && !PlaceMayComeFree(iClient)) {
+      return TRANS("Server full!");
+    }
+    bWaits = iGivesPlace < 0;
+  } else if (ctWanted > 0 && RequestWaitsBefore(iClient)) {
+    // the requests that wait have their turn first
+    bWaits = TRUE;
+  }
+  if (SQUAD(ctPlayers) + ctWanted > ctAllowedPlayers) {
+    return TRANS("Server full!");
+  }
+
+  if (ctWanted == 0) {
+    if (ctObservers >= net_iMaxObservers && !sr.sr_bVIP) {
+      return TRANS("Too many observers!");
+    }
+    if (!sr.sr_bObserverOK) {
+      return !sr.sr_bPasswordGiven ? TRANS("This server requires password for observers!")
+                                   : TRANS("Wrong observer password!");
+    }
+  } else if (!sr.sr_bPasswordOK) {
+    return !sr.sr_bPasswordGiven ? TRANS("This server requires password to connect!") : TRANS("Wrong password!");
+  }
+  return "";
+}
+
+// A refused connection holds no place: its slot goes to the next request that finds every slot
+// used, and is freed once the refusal has reached its client.
+void CServer::RefuseRequest(INDEX iClient, const CTString &strRefusal)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  sso.sso_bWaitsForPlace = FALSE;
+  SendDisconnectMessage(iClient, strRefusal, TRUE);
+  AnswerSent(iClient, CR_CONNECT);
+  sso.sso_bRefused = TRUE;
+}
+
+// The requests that wait for a place, each decided again in its turn: it comes in, takes the place
+// of a client without a player, waits on (and those after it), or, once it has waited longer than
+// a join may hold a place, finds the server full.
+void CServer::ServeWaitingRequests(void)
+{
+  for (;;) {
+    INDEX iFirst = -1;
+    for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+      if (srv_aSockets[i].sso_bWaitsForPlace && (iFirst < 0 || ServedBefore(i, iFirst))) {
+        iFirst = i;
+      }
+    }
+    if (iFirst < 0) {
+      return;
+    }
+    CSessionSocket &sso = srv_aSockets[iFirst];
+    SessionRequest sr;
+    memset(&sr, 0, sizeof(sr));
+    sr.sr_ctWanted = sso.sso_ctWantedPlayers;
+    sr.sr_bVIP = sso.sso_bRequestVIP;
+    sr.sr_bPasswordOK = TRUE;
+    sr.sr_bObserverOK = TRUE;
+    // it is served now, as if it had no turn
+    sso.sso_bWaitsForPlace = FALSE;
+    INDEX iGivesPlace = -1;
+    BOOL bWaits = FALSE;
+    CTString strRefusal = PlaceRefusal(iFirst, sr, iGivesPlace, bWaits);
+    if (strRefusal == "" && bWaits) {
+      if ((_pTimer->GetHighPrecisionTimer() - sso.sso_tvWaitsSince).GetSeconds() <= Defence_JoinSeconds()) {
+        sso.sso_bWaitsForPlace = TRUE;
+        return;
+      }
+      strRefusal = TRANS("Server full!");
+    }
+    if (strRefusal != "") {
+      RefuseRequest(iFirst, strRefusal);
+      continue;
+    }
+    AdmitRequest(iFirst, sr.sr_ctWanted, sr.sr_bVIP, iGivesPlace);
+  }
+}
+
+// ---------------------------------------------------------------- registrations, pauses, chat
+
+SLONG Defence_PrintedOfPlayer(const CPlayerCharacter &pc)
+{
+  return 2 * SLONG(strlen(pc.GetNameForConsole())) + 16;
+}
+
+// Whether a registration of another client of the same address waits from before that turn.
+BOOL CServer::RegistrationWaitsBefore(INDEX iClient, INDEX iTurn)
+{
+  const ULONG ulAddress = AddressOf(iClient);
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+    const CSessionSocket &sso = srv_aSockets[i];
+    if (i != iClient && sso.sso_bInUse && sso.sso_bPlayerWaiting && sso.sso_iWaitingTurn < iTurn
+     && AddressOf(i) == ulAddress) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// A new registration of an address waits behind those of its address already waiting, and while
+// its address may add no player (its turn, its lines); one that goes takes its address's turn.
+BOOL CServer::RegistrationWaits(INDEX iClient, const CPlayerCharacter &pcCharacter, INDEX iWaitedTurn)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  const ULONG ulAddress = AddressOf(iClient);
+  INDEX iTurn = iWaitedTurn;
+  if (iTurn == 0) {
+    // the turns start again whenever nothing waits, so that they never run out
+    BOOL bAnyWaits = FALSE;
+    for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+      bAnyWaits |= srv_aSockets[i].sso_bInUse && srv_aSockets[i].sso_bPlayerWaiting;
+    }
+    srv_ctWaitingTurns = bAnyWaits ? srv_ctWaitingTurns : 0;
+    iTurn = srv_ctWaitingTurns + 1;
+  }
+  if (!Defence_MayAddPlayer(ulAddress, Defence_PrintedOfPlayer(pcCharacter)) || RegistrationWaitsBefore(iClient, iTurn)) {
+    srv_ctWaitingTurns = iTurn > srv_ctWaitingTurns ? iTurn : srv_ctWaitingTurns;
+    sso.sso_iWaitingTurn = iTurn;
+    sso.sso_bPlayerWaiting = TRUE;
+    sso.sso_pcWaiting = pcCharacter;
+    return TRUE;
+  }
+  Defence_TakeNewPlayer(ulAddress, Defence_PrintedOfPlayer(pcCharacter));
+  return FALSE;
+}
+
+// The waiting registrations of an address are served in the order they came, whichever slots
+// their clients have: connections that join, register and leave again at once would otherwise
+// always have one waiting before a client in a later slot.
+void CServer::AddWaitingPlayer(INDEX iClient)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  if (!sso.sso_bPlayerWaiting || !sso.sso_bInUse
+   || !Defence_MayAddPlayer(AddressOf(iClient), Defence_PrintedOfPlayer(sso.sso_pcWaiting))
+   || RegistrationWaitsBefore(iClient, sso.sso_iWaitingTurn)) {
+    return;
+  }
+  sso.sso_bPlayerWaiting = FALSE;
+  CPlayerCharacter pcCharacter = sso.sso_pcWaiting;
+  AddPlayer(iClient, pcCharacter);
+}
+
+// The game's clients have no key to end a pause: a pause a remote client asked for holds the
+// others' game this long at most (Defence_MayPause bounds how often one begins).
+static const DOUBLE REMOTE_PAUSE_SECONDS = 10.0;
+
+void CServer::EndLongPause(void)
+{
+  if (srv_bPaused && srv_iPausedBy > 0
+   && (_pTimer->GetHighPrecisionTimer() - srv_tvPausedAt).GetSeconds() >= REMOTE_PAUSE_SECONDS) {
+    SetPause(FALSE, srv_strPausedBy);
+  }
+}
+
+// A client that chats faster than its address may is told so once a second.
+static const SQUAD CHAT_DROPPED_INTERVAL = 1000;   // milliseconds
+
+BOOL CServer::MayChat(INDEX iClient, SLONG slPrinted)
+{
+  // the serving machine's own lines are its operator's
+  if (iClient == 0) {
+    return TRUE;
+  }
+  // counted for the address: a client that joins again has no new lines
+  if (Defence_TakeChatLine(AddressOf(iClient), slPrinted)) {
+    return TRUE;
+  }
+  CSessionSocket &sso = srv_aSockets[iClient];
+  INDEX ctHeldBack = 0;
+  if (MayPrintLine(sso.sso_slChatDropped, CHAT_DROPPED_INTERVAL, Defence_Now(), ctHeldBack)) {
+    CNetworkMessage nmTold(MSG_INF_CHATLINE);
+    nmTold << ULONG(0) << CTString(TRANS("Server"));
+    nmTold << CTString(0, TRANS("Too many chat lines: %d dropped."), ctHeldBack + 1);
+    SendIfRoom(iClient, nmTold);
   }
   return FALSE;
 }

@@ -21,8 +21,8 @@
 // | bound                                  | setting (default)                                  | protects                |
 // |----------------------------------------|----------------------------------------------------|-------------------------|
 // | pending hand-shakes                    | 4096, one of the oldest making room, 10 s each     | the 15 client slots     |
-// | a slot whose client says nothing the   | 2 s; refused and ordered-out ones at once          | the 15 client slots     |
-// |   server could admit may go            |                                                    |                         |
+// | a slot whose client says nothing the   | once the server read it (2 s without a server);    | the 15 client slots     |
+// |   server could admit may go            |   refused and ordered-out ones at once             |                         |
 // | a join without a player holds its      | net_tmConnectionTimeout / 2 (15 s)                 | places, for players     |
 // |   place; a request waits for one       |                                                    |                         |
 // | a join's answers go at least at        | ser_iMaxAllowedBPS / 2 (4000 bytes a second)       | joins on slow links     |
@@ -45,6 +45,18 @@
 // | query answers                          | one each 100 ms and 8 kB/s an address; addresses   | the server's link, its  |
 // |                                        |   asking faster: half of 32 and of 64 kB a second  |   place in server lists |
 // |                                        |   at most; the others while any of the 64 kB left  |                         |
+//
+// Bounds of one connection, kept where the connection's data is:
+// | a client's reliable input              | 32 packets, a message's size (ServerMessages.cpp)  | every later message     |
+// | what waits for a client's link         | a quarter second of its rate, two packets at least | the server's memory     |
+// |                                        |   (Server.cpp HasRoomFor)                          |                         |
+// | the game stream and its resends        | ser_iMaxAllowedBPS (8000) a client; resends a      | the server's link       |
+// |                                        |   quarter second of it at once (Server.cpp)        |                         |
+// | blocks kept for a client               | ser_iRememberBehind (3000) (Server.cpp)            | the server's memory     |
+// | held reliable output, queued packets   | 1 MB; 4096 packets (ClientInterface.h)             | the server's memory     |
+// | queries read in a pass; a query's line | 128; its first 64 bytes (GameAgent.cpp)            | the heartbeat, the log  |
+// | an "rcmd" command                      | 256 characters, else refused whole                 | what it runs            |
+// |                                        |   (RemoteConsole.cpp)                              |                         |
 //
 // Lines (chat, "joined" and "left", new characters) that the consoles print of what a client
 // sends are charged to its address's log budget before they are made, in the length they print.
@@ -96,6 +108,7 @@ void Defence_RightGuess(ULONG ulAddress, GuessKind gk, const CTString &strClient
 // What one address may do at a person's pace, whichever of its connections asks.
 BOOL Defence_TakeChatLine(ULONG ulAddress, SLONG slPrinted);    // FALSE: the line is dropped
 BOOL Defence_TakeCharacterChange(ULONG ulAddress, SLONG slPrinted); // FALSE: the change is dropped
+SLONG Defence_PrintedOfPlayer(const class CPlayerCharacter &pc); // the bytes its "joined" and "left" lines print
 BOOL Defence_MayAddPlayer(ULONG ulAddress, SLONG slPrinted);    // FALSE: the registration waits its turn
 void Defence_TakeNewPlayer(ULONG ulAddress, SLONG slPrinted);   // a player of the address was added
 BOOL Defence_MayPause(ULONG ulAddress, BOOL bPause);           // FALSE: the request is ignored
@@ -118,6 +131,12 @@ UWORD Defence_PendingID(ULONG ulAddress, UWORD uwPort);       // its id; 0 none
 void Defence_AddPending(ULONG ulAddress, UWORD uwPort, UWORD uwID, ULONG ulRequest, ULONG ulResponse); // answered: the oldest gives way when full
 BOOL Defence_ConfirmPending(ULONG ulAddress, UWORD uwPort, BOOL bByResponse, ULONG ulResponse, ULONG &ulRequest); // TRUE once: its request's sequence to acknowledge now
 void Defence_RemovePending(ULONG ulAddress, UWORD uwPort);
+
+// Client slots, when all are used and a session request comes from an address: the slot that may
+// go to it (bHeldNothing: it held a connection refused or ordered out); -1 none. Whether some slot
+// holds a request the server has not read yet, which may yet come free.
+INDEX Defence_SlotThatMayGo(ULONG ulAddress, BOOL &bHeldNothing);
+BOOL Defence_UnreadRequests(void);
 
 // The master-server agent's answers to queries, by the sender's address.
 BOOL Defence_MayAnswerQuery(ULONG ulAddress);                   // FALSE: the query goes unanswered

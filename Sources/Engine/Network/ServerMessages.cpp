@@ -20,11 +20,6 @@
 
 // Reliable packets of a client waiting to make a message: its messages take two at most.
 static const ULONG MAX_RELIABLE_PACKETS_WAITING = 32;
-// A client that chats faster than its address may is told so once a second.
-static const SQUAD CHAT_DROPPED_INTERVAL = 1000;   // milliseconds
-// The game's clients have no key to end a pause: a pause a remote client asked for holds the
-// others' game this long at most (ServerDefences.cpp bounds how often one begins).
-static const DOUBLE REMOTE_PAUSE_SECONDS = 10.0;
 
 // A character travels in a game-stream block (type, slot, character) that has to fit one
 // game-stream message of one packet, packed, whatever the compressor: a longer one would hold
@@ -56,6 +51,7 @@ static BOOL SameCharacter(const CPlayerCharacter &pc0, const CPlayerCharacter &p
 
 void CServer::HandleAll(void)
 {
+  srv_tvRead = _pTimer->GetHighPrecisionTimer();
   // requests that wait for a place are served before anything that came since
   ServeWaitingRequests();
   for (INDEX iClient = 0; iClient < SERVER_CLIENTS; iClient++) {
@@ -271,41 +267,6 @@ void CServer::HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm)
   AddPlayer(iClient, pcCharacter);
 }
 
-// Whether a registration of another client of the same address waits from before that turn.
-static BOOL WaitsBefore(CServer &srv, INDEX iClient, INDEX iTurn)
-{
-  const ULONG ulAddress = srv.AddressOf(iClient);
-  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-    const CSessionSocket &sso = srv.srv_aSockets[i];
-    if (i != iClient && sso.sso_bInUse && sso.sso_bPlayerWaiting && sso.sso_iWaitingTurn < iTurn
-     && srv.AddressOf(i) == ulAddress) {
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
-
-// What the consoles print of a player joining and leaving: "NAME joined", "NAME left".
-static SLONG PrintedOfPlayer(const CPlayerCharacter &pc)
-{
-  return 2 * SLONG(strlen(pc.GetNameForConsole())) + 16;
-}
-
-// The waiting registrations of an address are served in the order they came, whichever slots
-// their clients have: connections that join, register and leave again at once would otherwise
-// always have one waiting before a client in a later slot.
-void CServer::AddWaitingPlayer(INDEX iClient)
-{
-  CSessionSocket &sso = srv_aSockets[iClient];
-  if (!sso.sso_bPlayerWaiting || !sso.sso_bInUse || !Defence_MayAddPlayer(AddressOf(iClient), PrintedOfPlayer(sso.sso_pcWaiting))
-   || WaitsBefore(*this, iClient, sso.sso_iWaitingTurn)) {
-    return;
-  }
-  sso.sso_bPlayerWaiting = FALSE;
-  CPlayerCharacter pcCharacter = sso.sso_pcWaiting;
-  AddPlayer(iClient, pcCharacter);
-}
-
 void CServer::AddPlayer(INDEX iClient, CPlayerCharacter &pcCharacter)
 {
   CSessionSocket &sso = srv_aSockets[iClient];
@@ -332,27 +293,8 @@ void CServer::AddPlayer(INDEX iClient, CPlayerCharacter &pcCharacter)
     SendDisconnectMessage(iClient, TRANS("Too many players in session."));
     return;
   }
-  if (iClient != 0) {
-    const ULONG ulAddress = AddressOf(iClient);
-    // a new registration waits behind those of its address already waiting
-    INDEX iTurn = iWaitedTurn;
-    if (iTurn == 0) {
-      // the turns start again whenever nothing waits, so that they never run out
-      BOOL bAnyWaits = FALSE;
-      for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-        bAnyWaits |= srv_aSockets[i].sso_bInUse && srv_aSockets[i].sso_bPlayerWaiting;
-      }
-      srv_ctWaitingTurns = bAnyWaits ? srv_ctWaitingTurns : 0;
-      iTurn = srv_ctWaitingTurns + 1;
-    }
-    if (!Defence_MayAddPlayer(ulAddress, PrintedOfPlayer(pcCharacter)) || WaitsBefore(*this, iClient, iTurn)) {
-      srv_ctWaitingTurns = iTurn > srv_ctWaitingTurns ? iTurn : srv_ctWaitingTurns;
-      sso.sso_iWaitingTurn = iTurn;
-      sso.sso_bPlayerWaiting = TRUE;
-      sso.sso_pcWaiting = pcCharacter;
-      return;
-    }
-    Defence_TakeNewPlayer(ulAddress, PrintedOfPlayer(pcCharacter));
+  if (iClient != 0 && RegistrationWaits(iClient, pcCharacter, iWaitedTurn)) {
+    return;
   }
 
   pplbNew->Activate(iClient);
@@ -398,14 +340,6 @@ void CServer::HandlePause(INDEX iClient, CNetworkMessage &nm)
   srv_tvPausedAt = tvNow;
 }
 
-void CServer::EndLongPause(void)
-{
-  if (srv_bPaused && srv_iPausedBy > 0
-   && (_pTimer->GetHighPrecisionTimer() - srv_tvPausedAt).GetSeconds() >= REMOTE_PAUSE_SECONDS) {
-    SetPause(FALSE, srv_strPausedBy);
-  }
-}
-
 void CServer::SetPause(BOOL bPaused, const CTString &strWho)
 {
   srv_bPaused = bPaused;
@@ -439,8 +373,8 @@ void CServer::HandleNewCharacter(INDEX iClient, CNetworkMessage &nm)
     return;
   }
   // the consoles may tell of the change with both names
-  if (iClient != 0 && !Defence_TakeCharacterChange(AddressOf(iClient), PrintedOfPlayer(plb.pbf_pcCharacter)
-                                                                       + PrintedOfPlayer(pcCharacter) + 32)) {
+  if (iClient != 0 && !Defence_TakeCharacterChange(AddressOf(iClient), Defence_PrintedOfPlayer(plb.pbf_pcCharacter)
+                                                                       + Defence_PrintedOfPlayer(pcCharacter) + 32)) {
     return;
   }
   CNetworkStreamBlock nsb(MSG_SEQ_NEWCHARACTER, ++srv_iSequence);
@@ -525,27 +459,6 @@ void CServer::HandleSyncCheck(INDEX iClient, CNetworkMessage &nm)
   } else if (ser_bReportSyncLate && sso.sso_tmNewestSync > 0.0f) {
     TellOfClient(iClient, TRANS("SYNCLATE: Client '%s', Tick %.2f\n"), (const char *)strClient, scClient.sc_tmTick);
   }
-}
-
-BOOL CServer::MayChat(INDEX iClient, SLONG slPrinted)
-{
-  // the serving machine's own lines are its operator's
-  if (iClient == 0) {
-    return TRUE;
-  }
-  // counted for the address: a client that joins again has no new lines
-  if (Defence_TakeChatLine(AddressOf(iClient), slPrinted)) {
-    return TRUE;
-  }
-  CSessionSocket &sso = srv_aSockets[iClient];
-  INDEX ctHeldBack = 0;
-  if (MayPrintLine(sso.sso_slChatDropped, CHAT_DROPPED_INTERVAL, Defence_Now(), ctHeldBack)) {
-    CNetworkMessage nmTold(MSG_INF_CHATLINE);
-    nmTold << ULONG(0) << CTString(TRANS("Server"));
-    nmTold << CTString(0, TRANS("Too many chat lines: %d dropped."), ctHeldBack + 1);
-    SendIfRoom(iClient, nmTold);
-  }
-  return FALSE;
 }
 
 void CServer::HandleChat(INDEX iClient, CNetworkMessage &nm)

@@ -336,10 +336,9 @@ TEST_F(ServerAdmission, AnAddressesPastJoinsCostItsNextJoinNothing)
 
 // A hand-shake holds no slot: any number of hand-shakes that never ask for their session, from
 // many addresses and from one, keep no client that asks from a slot, nor from the place it asks
-// for. A slot whose client sent nothing the server could admit or refuse goes to a request after
-// two seconds (before that the request goes unanswered, and comes again), a refused one at once;
-// its client is told the server is full. With no slot that may go, a session request is answered
-// "Server full!" under its id.
+// for. A slot whose client sent nothing the server could admit or refuse goes to a request once the
+// server has read it, a refused one at once; its client is told the server is full. With no slot
+// that may go, a session request is answered "Server full!" under its id.
 TEST_F(ServerAdmission, HandShakesHoldNoSlot)
 {
   net_iMaxClients = 16;
@@ -387,51 +386,41 @@ TEST_F(ServerAdmission, HandShakesHoldNoSlot)
   ScriptedClient &scNext = Connected(ConnectOffer(), 0x7F000303);
   EXPECT_TRUE(Admitted(scNext));
   EXPECT_EQ(scNext.sc_iSlot, iOldSlot);
-  // the other slot, whose client said nothing the server could take, is still being read: a
-  // request now goes unanswered, and its client sends it again; two seconds on it takes that slot
-  ScriptedClient &scTooSoon = Connected(ConnectOffer(), 0x7F000304);
-  EXPECT_EQ(scTooSoon.Disconnection(), "");
-  EXPECT_FALSE(Admitted(scTooSoon));
-  Advance(2.0);
-  UntilReliable(scTooSoon);
-  EXPECT_TRUE(Admitted(scTooSoon));
-  EXPECT_EQ(scTooSoon.sc_iSlot, scMute.sc_iSlot);
+  // the other slot, whose client said nothing the server could take, goes to the next request
+  // once the server has read what that client sent
+  ScriptedClient &scAfter = Connected(ConnectOffer(), 0x7F000304);
+  EXPECT_TRUE(Admitted(scAfter));
+  EXPECT_EQ(scAfter.sc_iSlot, scMute.sc_iSlot);
   scMute.Pump();
   EXPECT_EQ(scMute.Disconnection(), "Server full!");
-  // every slot in the session or held by a client just told: a request is answered at once
+  // every slot in the session: a request is answered at once
   Passes(2);
   ScriptedClient &scFull = Connected(ConnectOffer(), 0x7F000305);
   EXPECT_EQ(scFull.Disconnection(), "Server full!");
 }
 
-// One address that takes every slot with connections that say nothing the server can take, again
-// and again within two seconds, keeps no other address out: a request of an address with fewer
-// slots takes the newest of them at once, and its client is told the server is full. A request of
-// that same address waits for them as any other would.
-TEST_F(ServerAdmission, OneAddressTakingEverySlotKeepsNoOtherOut)
+// An address that keeps requests waiting for places in every slot keeps no other address out: a
+// request of an address that holds fewer slots takes the slot of its newest waiting request (whose
+// client is told the server is full), and has its turn before them, so that it takes the first
+// place that comes free.
+TEST_F(ServerAdmission, AnAddressWithRequestsWaitingInEverySlotKeepsNoOtherOut)
 {
-  std::vector<ScriptedClient *> apscMute;
-  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-    ScriptedClient &sc = NewClient(0x7F000002);
-    sc.Send(CNetworkMessage(MSG_INF_HEARTBEAT));
-    apscMute.push_back(&sc);
-  }
-  Pass();
+  net_iMaxClients = 5;
+  const ULONG ulCrowd = 0x7F000002;
+  std::vector<ScriptedClient *> apscJoins, apscWaiting;
+  for (INDEX i = 0; i < 4; i++) apscJoins.push_back(&Connected(ConnectOffer(), ulCrowd));
+  for (INDEX i = 4; i < SERVER_CLIENTS - 1; i++) apscWaiting.push_back(&Asking(ConnectOffer(), ulCrowd));
   for (INDEX i = 1; i < SERVER_CLIENTS; i++) ASSERT_TRUE(_cmiComm.Server_IsClientUsed(i)) << i;
-  ScriptedClient &scSame = Connected(ConnectOffer(), 0x7F000002);
-  EXPECT_FALSE(Admitted(scSame));
-  ScriptedClient &scOther = Connected(ConnectOffer(), 0x7F000003);
+  ScriptedClient &scOther = Asking(ConnectOffer(), 0x7F000003);
+  Passes(2);
+  EXPECT_TRUE(st_psrv->srv_aSockets[scOther.sc_iSlot].sso_bWaitsForPlace);
+  EXPECT_EQ(apscWaiting.back()->Disconnection(), "Server full!");
+  EXPECT_EQ(apscWaiting.front()->Disconnection(), "");
+  apscJoins[0]->Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+  Passes(2);
+  UntilReliable(scOther);
   EXPECT_TRUE(Admitted(scOther));
-  INDEX ctTold = 0;
-  for (ScriptedClient *psc : apscMute) {
-    const INDEX iSlot = psc->sc_iSlot;
-    psc->Pump();
-    if (psc->Disconnection() == "Server full!") {
-      ctTold++;
-      EXPECT_EQ(iSlot, scOther.sc_iSlot);
-    }
-  }
-  EXPECT_EQ(ctTold, 1);
+  EXPECT_FALSE(Admitted(*apscWaiting.front()));
 }
 
 // Every password a connection offers is a guess of those set, counted for its address apart from
