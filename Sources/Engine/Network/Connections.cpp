@@ -124,9 +124,15 @@ INDEX CCommunicationInterface::ReclaimUnjoinedSlot(ULONG ulAddress)
   if (iTaken < 0) {
     return -1;
   }
+  // a connection admitted once is gone from the session, as one that leaves is, and the log says
+  // so among the lines about it
+  CServer *psrv = _pNetwork != NULL ? _pNetwork->nl_psrvServer : NULL;
+  if (psrv != NULL && psrv->srv_aSockets[iTaken].sso_bWasAdmitted) {
+    psrv->TellOfClient(iTaken, TranslateConst("Server: Client '%s' disconnected.\n", 0),
+                       (const char *)Server_GetClientName(iTaken));
+  }
   TellSlotTaken(cm_aciClients[iTaken], bHeldNothing);
   Server_ClearClient(iTaken);
-  CServer *psrv = _pNetwork != NULL ? _pNetwork->nl_psrvServer : NULL;
   if (psrv != NULL) {
     psrv->HandleClientDisconected(iTaken);
     psrv->srv_aSockets[iTaken].Clear();

@@ -803,11 +803,32 @@ BOOL CServer::PlaceMayComeFree(INDEX iClient)
   return FALSE;
 }
 
+// Whether another connection of the client's address holds a place without a player of its own
+// and no VIP (a join, a registration waiting its turn, an observer).
+static BOOL AddressHoldsAPlace(CServer &srv, INDEX iClient)
+{
+  const ULONG ulAddress = srv.AddressOf(iClient);
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+    const CSessionSocket &sso = srv.srv_aSockets[i];
+    if (i != iClient && sso.sso_bInUse && !sso.sso_bVIPClient && srv.GetPlayersCountForClient(i) == 0
+     && srv.AddressOf(i) == ulAddress) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
 // Of two requests with players, whether the waiting one has its turn before the other (waiting or
-// not): the one of an address that holds fewer slots, then the one that came first. So that an
-// address that keeps requests waiting has its turns after those of addresses that hold less.
+// not): one of an address that holds a place without a player (it has a place to bring its
+// players into) comes after every other, then the one of an address that holds fewer slots, then
+// the one that came first. So that connections of one address that leave and ask again at once, or
+// keep requests waiting, never stand in the way of another address's newcomer.
 BOOL CServer::ServedBefore(INDEX iWaiting, INDEX iClient)
 {
+  const BOOL bWaitingHolds = AddressHoldsAPlace(*this, iWaiting);
+  if (bWaitingHolds != AddressHoldsAPlace(*this, iClient)) {
+    return !bWaitingHolds;
+  }
   const INDEX ctWaiting = SlotsOf(AddressOf(iWaiting));
   const INDEX ctClient = SlotsOf(AddressOf(iClient));
   if (ctWaiting != ctClient) {

@@ -8,7 +8,8 @@
 // - Places go by priority, not by shared budgets. A client with players takes the place of a
 //   connection without one (an observer at once; a join or a registration waiting its turn once
 //   it has held its place longer than an honest join needs), and a request that finds every place
-//   held by such connections waits its turn for the first to come free, however fast others ask.
+//   held by such connections waits its turn for the first to come free, however fast others ask:
+//   the requests of an address that holds a place without a player, or more slots, come after.
 //
 // Addresses are IPv4 addresses in host order. Every count kept for an address lives in a table of
 // thousands (DEFENCE_ADDRESSES): an address has a record of its own, a new address takes the
