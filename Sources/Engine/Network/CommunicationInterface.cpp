@@ -408,7 +408,7 @@ BOOL CCommunicationInterface::ReceiveDatagram(const UBYTE *pubDatagram, SLONG sl
   // a datagram cut to the receive buffer would be filed as if whole
   if (slSize <= MAX_HEADER_SIZE || slSize > MAX_UDP_BLOCK_SIZE) {
     if (net_bReportMiscErrors) {
-      Defence_PrintF(ulHost, LK_DATAGRAM, TRANS("WARNING: Bad UDP packet from '%s'\n"), (const char *)AddressToString(ulHost));
+      Defence_PrintAbout(ulHost, LK_DATAGRAM, TRANS("WARNING: Bad UDP packet from '%s'\n"));
     }
     return TRUE;
   }
@@ -454,7 +454,9 @@ void CCommunicationInterface::UpdateMasterBuffers(void)
         if (iError == EAGAIN || iError == EWOULDBLOCK || (IsPortUnreachable(iError) && !net_bReportICMPErrors)) {
           break;
         }
-        CPrintF(TRANS("Socket error during UDP receive. %s\n"), (const char *)GetSocketError(iError));
+        // a failed receive names no sender: such lines are counted as from no address
+        Defence_PrintF(0, LK_DATAGRAM, TRANS("Socket error during UDP receive. %s\n"),
+                       (const char *)GetSocketError(iError));
         return;
       }
       const SLONG slSize = slReceived > MAX_UDP_BLOCK_SIZE + 1 ? MAX_UDP_BLOCK_SIZE + 1 : SLONG(slReceived);
@@ -512,8 +514,7 @@ void CCommunicationInterface::TakeOutput(CClientInterface &ci, BOOL bResend, con
 void CCommunicationInterface::ReportInvalidSender(const CPacket &pkt)
 {
   if (net_bReportMiscErrors) {
-    const ULONG ulHost = pkt.pkt_adrAddress.adr_ulAddress;
-    Defence_PrintF(ulHost, LK_DATAGRAM, TRANS("WARNING: Invalid message from: %s\n"), (const char *)AddressToString(ulHost));
+    Defence_PrintAbout(pkt.pkt_adrAddress.adr_ulAddress, LK_DATAGRAM, TRANS("WARNING: Invalid message from: %s\n"));
   }
 }
 
