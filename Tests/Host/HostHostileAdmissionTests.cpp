@@ -23,41 +23,6 @@ std::vector<uint8_t> ConnectRequestWith(const std::string &strPassword)
           << uint32_t(1) << uint32_t(2) << uint32_t(4000) << uint32_t(1000)).mw_aub;
 }
 
-// Loops that each shake hands from an address of 127.0.10.x, ask for a session of another build,
-// wait 50 ms and close, over and over; the addresses are spread over as many as asked.
-class RefusedFlood {
-public:
-  std::atomic<int> rf_ctConnections{0};   // hand-shakes answered
-
-  RefusedFlood(int iServerPort, int ctLoops, int ctAddresses)
-  {
-    for (int iLoop = 0; iLoop < ctLoops; iLoop++) {
-      rf_athr.emplace_back([=] {
-        for (int iRound = 0; !rf_bStop; iRound++) {
-          const std::string strAddress = "127.0.10." + std::to_string(1 + (iLoop + ctLoops * iRound) % ctAddresses);
-          ScriptedSlot ss(iServerPort, strAddress.c_str());
-          if (!ss.Admit(1.0)) continue;
-          rf_ctConnections++;
-          ss.SendMessage((MessageWriter(7) << uint32_t(0x56544147) << uint32_t(9999) << uint32_t(10)).mw_aub);
-          usleep(50000);
-        }
-      });
-    }
-  }
-  ~RefusedFlood() { Stop(); }
-  void Stop(void)
-  {
-    rf_bStop = true;
-    for (std::thread &thr : rf_athr) {
-      if (thr.joinable()) thr.join();
-    }
-  }
-
-private:
-  std::atomic<bool> rf_bStop{false};
-  std::vector<std::thread> rf_athr;
-};
-
 // Sixteen loops make about a hundred refused connections a second over 200 addresses. Each takes a
 // slot for a moment, but never the slot of the game client that shook hands a moment before: Ann
 // joins, plays and leaves. The log holds back most lines about the refused connections, and tells
@@ -177,6 +142,210 @@ TEST_F(HostHostileAdmission, PasswordsAreGuessedFiveTimesAMinuteFromEachAddress)
   EXPECT_EQ(CountOf(strServer, "too many wrong passwords, ignored for a minute.\n"), 4);
   const size_t iAccepted = strServer.find("password accepted");
   EXPECT_EQ(strServer.substr(iAccepted, strServer.find('\n', iAccepted) - iAccepted).find("yzzy"), std::string::npos);
+}
+
+// An "rcmd" datagram: an unreliable packet under the connection-less id, its payload type 47 and
+// the request's text with its number, password and command.
+void SendRemoteCommand(ScriptedSlot &ss, uint32_t ulRequest, const std::string &strPassword, const std::string &strCommand)
+{
+  const std::string strText = "rcmd " + std::to_string(ulRequest) + " \"" + strPassword + "\"" + strCommand;
+  std::vector<uint8_t> aub = {47};
+  aub.insert(aub.end(), strText.begin(), strText.end());
+  aub.push_back(0);
+  ss.SendPacket(0x00, ulRequest, 0x2F2F, uint32_t(aub.size()), aub);
+}
+
+// Wrong "rcmd" passwords come without a hand-shake, from anywhere: they cost nobody else anything.
+// On a server with a connect and an administration password, 64 addresses each send a wrong one
+// every second, a 65th five, and the honest client's own address (a household's) five as well.
+// The operator's right command, from yet another address, runs; the household's member, who
+// knows the connect password, joins and plays.
+TEST_F(HostHostileAdmission, WrongRemoteCommandsLockNobodyOut)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_strConnectPassword=\"Xyzzy\"; net_strAdminPassword=\"Secret\";");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  // 64 addresses one each a second, spread over the second
+  auto papssGuessers = std::make_shared<std::vector<std::unique_ptr<ScriptedSlot>>>();
+  for (int i = 1; i <= 64; i++) papssGuessers->emplace_back(new ScriptedSlot(m_iPort, ("127.0.20." + std::to_string(i)).c_str()));
+  std::atomic<int> ctGuesses{0};
+  OnTheSide osGuesses([papssGuessers, &ctGuesses] {
+    const int iGuess = ctGuesses++;
+    SendRemoteCommand(*(*papssGuessers)[iGuess % 64], 100 + iGuess, "Guess" + std::to_string(iGuess), "ListPlayers();");
+    usleep(1000000 / 64);
+  });
+  Idlers idl;
+  idl.For(1.5);
+  // then a 65th address five at once, and the household's address five (the broadcast interface
+  // takes one datagram of each sequence number a pass: each has its own)
+  uint32_t ulRequest = 1;
+  for (const char *strAddress : {"127.0.20.65", "127.0.0.1"}) {
+    ScriptedSlot ss(m_iPort, strAddress);
+    for (int i = 0; i < 5; i++, ulRequest++) SendRemoteCommand(ss, ulRequest, "Guess" + std::to_string(ulRequest), "ListPlayers();");
+  }
+  idl.For(1.0);
+
+  // the operator
+  ScriptedSlot ssOperator(m_iPort, "127.0.0.2");
+  SendRemoteCommand(ssOperator, 1000000, "Secret", "Echo(\"Operator heard\");");
+  auto Heard = [&](void) {
+    ssOperator.Pump();
+    for (const std::vector<uint8_t> &aub : ssOperator.ss_aaubHeard) {
+      if (aub[11] == 47 && std::string(aub.begin() + 12, aub.end()).find("Operator heard") != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(idl.Until(Heard, 5.0)) << "the operator's command did not run";
+
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600, " net_strConnectPassword=\"Xyzzy\";");
+  ASSERT_TRUE(idl.Until([&] { return !prcAnn.Running() || prcServer.Output().find("Ann^r joined\n") != std::string::npos; }))
+    << prcAnn.Output();
+  ASSERT_TRUE(prcAnn.Running()) << prcAnn.Output();
+  EXPECT_TRUE(KeepsUp(prcAnn, prcServer, idl));
+  osGuesses.Stop();
+  m_procs.Note(std::to_string(ctGuesses) + " wrong passwords from 64 addresses besides the first ten");
+  EXPECT_EQ(prcAnn.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  const std::string strServer = prcServer.Output();
+  EXPECT_EQ(CountOf(strServer, "Server: Client '127.0.0.2', Admin cmd: Echo(\"Operator heard\");\n"), 1) << strServer;
+  EXPECT_EQ(CountOf(strServer, "Too many wrong passwords"), 0);
+}
+
+// Hand-shakes that never ask for their session: 64 addresses each shake hands once every 2 s (32
+// hand-shakes a second in all), acknowledge the server's response and ask for nothing, or send one
+// reliable message that asks for nothing (a request for the file list). A hand-shake holds no slot
+// until its client asks for a session, and a slot whose client said nothing the server could admit
+// or refuse holds nothing once the server has read it: three game clients that come together join
+// and play.
+class HostHandShakes : public HostPlayers, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HostHandShakes, ThatNeverAskForTheirSessionKeepNobodyOut)
+{
+  const bool bSaysAWord = GetParam();
+  Process &prcServer = StartServer("Levels/ZT_Room.wld");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  auto papss = std::make_shared<std::vector<std::unique_ptr<ScriptedSlot>>>();
+  for (int i = 1; i <= 64; i++) papss->emplace_back(new ScriptedSlot(m_iPort, ("127.0.30." + std::to_string(i)).c_str()));
+  std::atomic<int> ctShaken{0}, ctAnswered{0};
+  OnTheSide osHandShakes([papss, bSaysAWord, &ctShaken, &ctAnswered] {
+    ScriptedSlot &ss = *(*papss)[ctShaken++ % 64];
+    ss.SendPacket(0x17, 0, 0x2F2F, 1, {0x41});
+    if (bSaysAWord && ss.ID() != 0) ss.SendMessage({11});
+    for (const double dSent = hosttest::Now(); hosttest::Now() - dSent < 1.0 / 32.0; usleep(2000)) {
+      for (std::unique_ptr<ScriptedSlot> &pss : *papss) {
+        pss->ss_aaubHeard.clear();
+        pss->Pump();
+        for (const std::vector<uint8_t> &aub : pss->ss_aaubHeard) ctAnswered += (aub[0] & 0x20) ? 1 : 0;
+      }
+    }
+  });
+  Idlers idl;
+  idl.For(2.0);
+  std::vector<Process *> aprcPlayers;
+  for (const char *strName : {"Ann", "Bob", "Cid"}) aprcPlayers.push_back(&StartClient(strName, "Scripts/Walk.ini", 3));
+  for (Process *pprc : aprcPlayers) {
+    EXPECT_EQ(pprc->Exit(), 0) << pprc->Output();
+    EXPECT_NE(prcServer.Output().find(pprc->Name() + "^r joined\n"), std::string::npos) << pprc->Name();
+  }
+  osHandShakes.Stop();
+  m_procs.Note(std::to_string(ctShaken) + " hand-shakes, " + std::to_string(ctAnswered) + " answered");
+  EXPECT_GE(ctAnswered, 64);
+  EXPECT_EQ(prcServer.Stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FromManyAddresses, HostHandShakes, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return std::string(info.param ? "AndAReliableMessage" : "Alone");
+                         });
+
+// Every line of the honest client's join on the server's log: admitted, its state and file list
+// sent, its file check, its player.
+::testing::AssertionResult AnnsLinesAreAllThere(const std::string &strServer)
+{
+  for (const char *strLine : {"Server: Sent initialization info to '127.0.0.1' (", "Server: Sent connection data to '127.0.0.1' (",
+                              "Server: Sent CRC challenge to '127.0.0.1' (", "Server: Client '127.0.0.1', CRC check OK\n",
+                              "Ann^r joined\n"}) {
+    if (CountOf(strServer, strLine) != 1) return ::testing::AssertionFailure() << CountOf(strServer, strLine) << " times " << strLine;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Admissions from 64 addresses, about fifteen a second on a server of 16 places: each announces a
+// player, takes the reply, asks for the state and the file list, and leaves once they have come,
+// six lines on the log each. Their lines take the log's bytes of lines about admitted connections for their addresses
+// and for all, never the budget of the honest client's address: every line of Ann's join reaches
+// the log.
+TEST_F(HostHostileAdmission, AdmissionsFromManyAddressesHideNoneOfAJoiningClientsLines)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_iMaxClients=16;");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  std::vector<std::string> astrAddresses;
+  for (int i = 1; i <= 64; i++) astrAddresses.push_back("127.0.5." + std::to_string(i));
+  Joins jns(m_iPort, 12, astrAddresses, ConnectRequestAtRate(100000), [](Joins::Join &jn) {
+    if (jn.j_iStep == 0 && jn.j_pss->ss_ctReliable >= 2) {
+      jn.j_pss->SendMessage({9});
+      jn.j_pss->SendMessage({11});
+      jn.j_iStep = 1;
+    }
+    return jn.j_pss->ss_ctReliable >= 4 && hosttest::Now() - jn.j_dJoined >= 0.5;
+  });
+  Idlers idl;
+  idl.For(3.0);
+  const double dStart = hosttest::Now();
+  const int ctBefore = jns.js_ctJoins;
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
+  ASSERT_TRUE(JoinsWithin(m_procs, prcServer, prcAnn, 30.0));
+  EXPECT_TRUE(KeepsUp(prcAnn, prcServer, idl));
+  const double dJoined = hosttest::Now() - dStart;
+  const int ctJoins = jns.js_ctJoins - ctBefore;
+  jns.Stop();
+  m_procs.Note(std::to_string(ctJoins) + " admissions in " + hosttest::Seconds(dJoined));
+  EXPECT_GE(ctJoins, 10.0 * dJoined);
+  EXPECT_EQ(prcAnn.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  const std::string strServer = prcServer.Output();
+  EXPECT_TRUE(AnnsLinesAreAllThere(strServer));
+  EXPECT_LE(BytesOfLinesWith(strServer, {"'127.0.5."}), 65536.0 + 8192.0 * (hosttest::Now() - dStart + 3.0));
+}
+
+// Three observers of three addresses and Ann hold the four places; a refused-connection flood from
+// 64 addresses (about a hundred a second) begins, and Bob joins: the observer admitted first gives
+// him its place ("Server full!"). The lines of that admitted connection, ordered out and gone, are
+// lines about an admitted connection: the flood's refusals, however many, hide neither.
+TEST_F(HostHostileAdmission, AClientOrderedOutOfItsPlaceDuringARefusedFloodKeepsItsLines)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Idlers idl;
+  std::vector<ScriptedSlot *> apssObservers;
+  for (const char *strAddress : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+    apssObservers.push_back(&idl.Add(m_iPort, strAddress));
+    ASSERT_TRUE(ObserverIn(*apssObservers.back())) << strAddress;
+  }
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
+  ASSERT_TRUE(idl.Until([&] { return prcServer.Output().find("Ann^r joined\n") != std::string::npos; }));
+  RefusedFlood rf(m_iPort, 8, 64);
+  idl.For(2.0);
+  Process &prcBob = StartClient("Bob", "Scripts/Walk2.ini", 600);
+  ASSERT_TRUE(idl.Until([&] { return !prcBob.Running() || prcServer.Output().find("Bob^r joined\n") != std::string::npos; }))
+    << prcBob.Output();
+  ASSERT_TRUE(prcBob.Running()) << prcBob.Output();
+  std::string strTold;
+  for (const char *strAddress : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+    if (apssObservers[strAddress[8] - '2']->ss_strDisconnection == "Server full!") strTold = strAddress;
+  }
+  ASSERT_NE(strTold, "");
+  const std::string strGone = "Server: Client '" + strTold + "' disconnected.\n";
+  EXPECT_TRUE(idl.Until([&] { return prcServer.Output().find(strGone) != std::string::npos; }, 10.0));
+  EXPECT_TRUE(KeepsUp(prcBob, prcServer, idl));
+  rf.Stop();
+  m_procs.Note(std::to_string(rf.rf_ctConnections) + " refused connections");
+  EXPECT_EQ(prcAnn.Stop(), 0);
+  EXPECT_EQ(prcBob.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  const std::string strServer = prcServer.Output();
+  EXPECT_GT(CountOf(strServer, " more lines about connections from "), 0);
+  EXPECT_EQ(CountOf(strServer, "Client '" + strTold + "' ordered to disconnect: Server full!\n"), 1) << strServer.substr(0, 4000);
+  EXPECT_EQ(CountOf(strServer, strGone), 1);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,28 +17,22 @@ namespace {
 
 class HostHostileJoins : public HostPlayers {};
 
-// A connect request of this build for one player, the client's rates set to that many bytes a
-// second.
-std::vector<uint8_t> ConnectRequestAtRate(uint32_t ulRate)
-{
-  std::vector<uint8_t> aub = ScriptedSlot::ConnectRequest(1);
-  for (int iRate = 0; iRate < 2; iRate++) {
-    for (int i = 0; i < 4; i++) aub[aub.size() - 8 + 4 * iRate + i] = uint8_t(ulRate >> (8 * i));
-  }
-  return aub;
-}
-
 std::vector<uint8_t> PauseRequest(bool bPause)
 {
   return (MessageWriter(16) << uint32_t(bPause)).mw_aub;
 }
 
-// A scripted slot admitted, connected for one player and registered as one named so; the
-// player's "joined" line on the server's console is waited for.
+// A scripted slot admitted, connected for one player and registered as one named so, once the
+// reply to its request has begun to come; the player's "joined" line on the server's console is
+// waited for.
 ::testing::AssertionResult PlayerIn(ScriptedSlot &ss, Process &prcServer, const std::string &strName)
 {
   if (!ss.Admit()) return ::testing::AssertionFailure() << "no id for " << strName;
-  ss.SendMessage(ScriptedSlot::ConnectRequest(1));
+  ss.AskForSession(ScriptedSlot::ConnectRequest(1));
+  for (const double dStart = hosttest::Now(); ss.ss_ctReliable == 0 && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+    usleep(2000);
+    ss.Pump();
+  }
   ss.SendMessage(ScriptedSlot::PlayerRequest(strName));
   if (!prcServer.WaitForText(strName + "^r joined\n")) return ::testing::AssertionFailure() << strName << " never joined";
   return ::testing::AssertionSuccess();
@@ -91,45 +87,86 @@ TEST_F(HostHostileJoins, JoinsThatAskForTheStateAgainAreOrderedOut)
   EXPECT_EQ(CountOf(prcServer.Output(), "Server: Sent connection data to"), 5) << prcServer.Output();
 }
 
-// Four connections of the honest client's address announce a player each, take the session's
-// reply and add nobody for 5 s, then leave: none of that counts against the address's next join. Three players of other addresses take three places; the
-// honest client, on a slow link (1000 bytes a second), takes the last, and while its answers come
-// a player of yet another address finds the server full: a join that takes its answers as fast as
-// it asked for them keeps its place, and plays.
-TEST_F(HostHostileJoins, GhostsOfItsAddressCostAnHonestJoinNoPlace)
+// Rounds of joins without a player (ghosts) that the honest client's place must not pay for: from
+// her own address (a household's), or from addresses she never touched while a refused-connection
+// flood from 64 addresses (about a hundred a second) goes on.
+struct GhostCase {
+  const char *strName;
+  std::vector<const char *> astrGhosts;
+  bool bRefusedFlood;
+};
+
+void PrintTo(const GhostCase &gc, std::ostream *pos)
 {
-  Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_tmConnectionTimeout=15;");
+  *pos << gc.strName;
+}
+
+class HostHostileGhosts : public HostPlayers, public ::testing::WithParamInterface<GhostCase> {};
+
+// Three rounds of four ghosts: each announces a player, takes the session's reply, adds nobody
+// for 6 s and leaves. Then three players of other addresses take three places; the honest
+// client, on a slow link (1000 bytes a second), takes the last, and while its answers come a
+// player of yet another address finds the server full: a join holds its place for half the
+// connection time-out (5 s here) whatever joins came before it, and Ann plays.
+TEST_P(HostHostileGhosts, CostAnHonestJoinNoPlace)
+{
+  const GhostCase &gc = GetParam();
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_tmConnectionTimeout=10;");
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  std::unique_ptr<RefusedFlood> prf(gc.bRefusedFlood ? new RefusedFlood(m_iPort, 16, 64) : nullptr);
   Idlers idl;
-  std::vector<ScriptedSlot *> apssGhosts;
-  for (int i = 0; i < 4; i++) {
-    ScriptedSlot &ss = idl.Add(m_iPort, "127.0.0.1");
-    ASSERT_TRUE(ss.Admit());
-    ss.SendMessage(ScriptedSlot::ConnectRequest(1));
-    apssGhosts.push_back(&ss);
+  idl.For(gc.bRefusedFlood ? 6.0 : 0.0);
+  for (int iRound = 0; iRound < 3; iRound++) {
+    Idlers idlGhosts;
+    std::vector<ScriptedSlot *> apssGhosts;
+    for (const char *strAddress : gc.astrGhosts) {
+      ScriptedSlot &ss = idlGhosts.Add(m_iPort, strAddress);
+      ASSERT_TRUE(ss.Admit());
+      ss.AskForSession(ScriptedSlot::ConnectRequest(1));
+      apssGhosts.push_back(&ss);
+    }
+    ASSERT_TRUE(idlGhosts.Until([&] {
+      int ctIn = 0;
+      for (const ScriptedSlot *pss : apssGhosts) ctIn += pss->ss_ctReliable >= 2 && pss->ss_strDisconnection == "" ? 1 : 0;
+      return ctIn == int(apssGhosts.size());
+    })) << "round " << iRound;
+    idlGhosts.For(6.0);
+    for (ScriptedSlot *pss : apssGhosts) pss->SendMessage({48});
+    idlGhosts.For(0.5);
   }
-  ASSERT_TRUE(idl.Until([&] { return CountOf(prcServer.Output(), "Server: Sent initialization info to '127.0.0.1'") == 4; }));
-  idl.For(5.0);
-  for (ScriptedSlot *pss : apssGhosts) pss->SendMessage({48});
-  ASSERT_TRUE(idl.Until([&] { return CountOf(prcServer.Output(), "Server: Client '127.0.0.1' disconnected.\n") == 4; }));
   for (const char *strName : {"Bea", "Cid", "Dot"}) {
     const std::string strAddress = "127.0.0." + std::to_string(strName[0] - 'A' + 1);
     ASSERT_TRUE(PlayerIn(idl.Add(m_iPort, strAddress.c_str()), prcServer, strName));
   }
+  const std::string strAdmitted = "Server: Sent initialization info to '127.0.0.1'";
+  const int ctAdmitted = CountOf(prcServer.Output(), strAdmitted);
   Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600, "cli_iMaxBPS=1000;");
-  ASSERT_TRUE(idl.Until([&] { return CountOf(prcServer.Output(), "Server: Sent initialization info to '127.0.0.1'") == 5; }));
+  ASSERT_TRUE(idl.Until([&] { return !prcAnn.Running() || CountOf(prcServer.Output(), strAdmitted) > ctAdmitted; }));
+  ASSERT_TRUE(prcAnn.Running()) << prcAnn.Output();
   ScriptedSlot &ssLate = idl.Add(m_iPort, "127.0.0.5");
   ASSERT_TRUE(ssLate.Admit());
-  ssLate.SendMessage(ScriptedSlot::ConnectRequest(1));
+  ssLate.AskForSession(ScriptedSlot::ConnectRequest(1));
   ASSERT_TRUE(idl.Until([&] { return ssLate.ss_strDisconnection != "" || ssLate.ss_ctReliable >= 2; }));
   EXPECT_EQ(ssLate.ss_strDisconnection, "Server full!");
   ASSERT_TRUE(idl.Until([&] { return !prcAnn.Running() || prcServer.Output().find("Ann^r joined\n") != std::string::npos; }))
     << prcAnn.Output();
   ASSERT_TRUE(prcAnn.Running()) << prcAnn.Output();
   EXPECT_TRUE(KeepsUp(prcAnn, prcServer, idl));
+  if (prf) {
+    prf->Stop();
+    m_procs.Note(std::to_string(prf->rf_ctConnections) + " refused connections");
+  }
   EXPECT_EQ(prcAnn.Stop(), 0);
   EXPECT_EQ(prcServer.Stop(), 0);
 }
+
+const GhostCase agcGhosts[] = {
+  {"OfItsAddress", {"127.0.0.1", "127.0.0.1", "127.0.0.1", "127.0.0.1"}, false},
+  {"OfOtherAddressesInARefusedFlood", {"127.0.4.1", "127.0.4.2", "127.0.4.3", "127.0.4.4"}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rounds, HostHostileGhosts, ::testing::ValuesIn(agcGhosts),
+                         [](const ::testing::TestParamInfo<GhostCase> &info) { return std::string(info.param.strName); });
 
 // A player of one address pauses the game and leaves: the pause ends with it. A player of another
 // address, asking for a pause ten times a second from then on, may not take its turn: remote
@@ -290,6 +327,109 @@ TEST_F(HostHostileJoins, RegistrationsOfAnAddressAreServedInTheOrderTheyCame)
   ASSERT_TRUE(prcAnn.Running()) << prcAnn.Output();
   EXPECT_TRUE(KeepsUp(prcAnn, prcServer, idl));
   EXPECT_EQ(prcAnn.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+}
+
+// Four connections of one address (127.0.0.5) each register a player as they join: past the
+// address's four in a row each waits its turn (one each 5 s), and the moment one's player is
+// added (its third reliable packet: the reply's two, then the player's slot) it leaves and
+// another connects at once. A join waiting its turn holds its place no longer than a join may
+// (half the connection time-out, 5 s here) against a client with players of another address: Ann
+// joins, then Bob, and with both playing, their friend Cid; all play.
+TEST_F(HostHostileJoins, RegistrationsWaitingTheirTurnKeepNoPlayerOut)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_tmConnectionTimeout=10;");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  std::atomic<int> ctNames{0};
+  Joins jns(m_iPort, 4, {"127.0.0.5"}, ScriptedSlot::ConnectRequest(1), [&](Joins::Join &jn) {
+    if (jn.j_iStep == 0 && jn.j_pss->ss_ctReliable >= 1) {
+      // a GUID of its own beside the one that has just left
+      const int iName = ctNames++;
+      jn.j_pss->SendMessage(ScriptedSlot::PlayerRequest(std::string(1, char('A' + iName % 20)) + "Reg" + std::to_string(iName)));
+      jn.j_iStep = 1;
+    }
+    return jn.j_pss->ss_ctReliable >= 3;
+  });
+  // the address's four in a row, and all four waiting
+  ASSERT_TRUE(prcServer.WaitForText("Reg3^r joined\n"));
+  Idlers idl;
+  idl.For(2.0);
+  std::vector<Process *> aprc;
+  for (const char *strName : {"Ann", "Bob", "Cid"}) {
+    aprc.push_back(&StartClient(strName, "Scripts/Walk.ini", 600));
+    ASSERT_TRUE(JoinsWithin(m_procs, prcServer, *aprc.back(), 30.0));
+  }
+  for (Process *pprc : aprc) EXPECT_TRUE(KeepsUp(*pprc, prcServer, idl));
+  jns.Stop();
+  m_procs.Note(std::to_string(jns.js_ctJoins) + " hostile joins, " + std::to_string(ctNames) + " registrations");
+  for (Process *pprc : aprc) EXPECT_EQ(pprc->Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+}
+
+// Joins at the slowest rate a client may announce (100 bytes a second) that ask once for the
+// state and once for the file list as their reply comes, add no player, and leave after 8 s to join
+// again at once: four from one address, then four at a time from eight addresses in turn. A
+// join's answers go at half the server's cap for one client at least, and a join without a player
+// holds its place for half the connection time-out (5 s here) at most against a client with
+// players: Ann, and then Bob while Ann plays, join within seconds.
+TEST_F(HostHostileJoins, SlowJoinsKeepNoPlayerOut)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_tmConnectionTimeout=10;");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  auto Slow = [](Joins::Join &jn) {
+    if (jn.j_iStep == 0 && jn.j_pss->ss_ctReliable >= 1) {
+      jn.j_pss->SendMessage({9});
+      jn.j_pss->SendMessage({11});
+      jn.j_iStep = 1;
+    }
+    return hosttest::Now() - jn.j_dJoined >= 8.0;
+  };
+  Idlers idl;
+  std::unique_ptr<Joins> pjns(new Joins(m_iPort, 4, {"127.0.0.5"}, ConnectRequestAtRate(100), Slow));
+  ASSERT_TRUE(idl.Until([&] { return CountOf(prcServer.Output(), "Server: Sent initialization info to '127.0.0.5'") >= 4; }));
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
+  ASSERT_TRUE(JoinsWithin(m_procs, prcServer, prcAnn, 20.0));
+  pjns->Stop();
+  m_procs.Note(std::to_string(pjns->js_ctJoins) + " slow joins from one address");
+
+  std::vector<std::string> astrAddresses;
+  for (int i = 1; i <= 8; i++) astrAddresses.push_back("127.0.2." + std::to_string(i));
+  pjns.reset(new Joins(m_iPort, 4, astrAddresses, ConnectRequestAtRate(100), Slow));
+  ASSERT_TRUE(idl.Until([&] { return CountOf(prcServer.Output(), "Server: Sent initialization info to '127.0.2.") >= 3; }));
+  Process &prcBob = StartClient("Bob", "Scripts/Walk2.ini", 600);
+  ASSERT_TRUE(JoinsWithin(m_procs, prcServer, prcBob, 20.0));
+  EXPECT_TRUE(KeepsUp(prcAnn, prcServer, idl));
+  EXPECT_TRUE(KeepsUp(prcBob, prcServer, idl));
+  pjns->Stop();
+  m_procs.Note(std::to_string(pjns->js_ctJoins) + " slow joins from eight addresses");
+  EXPECT_EQ(prcAnn.Stop(), 0);
+  EXPECT_EQ(prcBob.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+}
+
+// Four joins of one address that announce a player and leave 0.6 s after they asked, whether
+// admitted or not, in turn: about six a second. Each honest join comes in as a place comes free,
+// before the next of theirs: Ann, Bob and Cid, one after another, each join and play.
+TEST_F(HostHostileJoins, JoinsThatLeaveAtOnceInTurnKeepNoPlayerOut)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Joins jns(m_iPort, 4, {"127.0.0.5"}, ScriptedSlot::ConnectRequest(1),
+            [](Joins::Join &jn) { return hosttest::Now() - jn.j_dJoined >= 0.6; });
+  Idlers idl;
+  idl.For(2.0);
+  const int ctBefore = jns.js_ctJoins;
+  const double dStart = hosttest::Now();
+  for (const char *strName : {"Ann", "Bob", "Cid"}) {
+    Process &prc = StartClient(strName, "Scripts/Walk.ini", 2);
+    EXPECT_EQ(prc.Exit(), 0) << prc.Output();
+    EXPECT_NE(prcServer.Output().find(std::string(strName) + "^r joined\n"), std::string::npos) << strName;
+  }
+  const double dJoined = hosttest::Now() - dStart;
+  const int ctJoins = jns.js_ctJoins - ctBefore;
+  jns.Stop();
+  m_procs.Note(std::to_string(ctJoins) + " hostile joins in " + hosttest::Seconds(dJoined));
+  EXPECT_GE(ctJoins, 4 * dJoined);
   EXPECT_EQ(prcServer.Stop(), 0);
 }
 

@@ -9,7 +9,9 @@
 #include <netinet/ip.h>
 #include <netinet/udp.h>
 
+#include <atomic>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,91 @@ TEST_F(HostPlayers, AnswersThatCannotBeSentHoldUpNobody)
   }
   m_procs.Note(std::to_string(CountOf(strServer, "Socket error during UDP send. ")) + " lines of failed sends");
   EXPECT_LE(strFailures.size(), 2u * 1024u);
+}
+
+// Two observers of two addresses chat lines of 300 control bytes, ten a second each: every line
+// prints four times as long (each byte as \xNN), and the log takes of an address's chat no more
+// than that address's budget of lines about admitted connections (4 kB in a row, then 256 bytes a
+// second), fewer than the count of chat lines would let through. Ann plays on.
+TEST_F(HostPlayers, ChatOfControlBytesStaysWithinItsAddresssLogBytes)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
+  ASSERT_TRUE(prcServer.WaitForText("Ann^r joined\n"));
+  Idlers idl;
+  ScriptedSlot &ssFirst = idl.Add(m_iPort, "127.0.0.2");
+  ScriptedSlot &ssSecond = idl.Add(m_iPort, "127.0.0.3");
+  ASSERT_TRUE(ObserverIn(ssFirst));
+  ASSERT_TRUE(ObserverIn(ssSecond));
+  const std::vector<uint8_t> aubFirst = ChatRequest(std::string(300, '\x01'));
+  const std::vector<uint8_t> aubSecond = ChatRequest(std::string(300, '\x02'));
+  const double dStart = hosttest::Now();
+  double dSent = 0.0;
+  idl.Until([&] {
+    if (hosttest::Now() - dSent >= 0.1) {
+      ssFirst.SendMessage(aubFirst);
+      ssSecond.SendMessage(aubSecond);
+      dSent = hosttest::Now();
+    }
+    return false;
+  }, 8.0);
+  EXPECT_TRUE(KeepsUp(prcAnn, prcServer, idl));
+  const double dChatted = hosttest::Now() - dStart;
+  EXPECT_EQ(prcAnn.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  const std::string strServer = prcServer.Output();
+  for (const char *strPiece : {"\\x01\\x01\\x01\\x01", "\\x02\\x02\\x02\\x02"}) {
+    const double dBytes = BytesOfLinesWith(strServer, {strPiece});
+    m_procs.Note(std::to_string(int(dBytes)) + " bytes of chat lines with " + strPiece + " in " + hosttest::Seconds(dChatted));
+    EXPECT_GE(dBytes, 1200.0);
+    EXPECT_LE(dBytes, 4096.0 + 256.0 * dChatted) << strPiece;
+  }
+}
+
+// One address (127.0.0.5) joins again and again as fast as it is answered, eight joins at a time,
+// each announcing the highest rate a client may, asking for the state and the file list as its
+// reply comes and leaving once nothing more comes. The answers of its joins come within its share
+// of the server's cap for one client (2000 bytes a second here), 16 s of it at once: counted at its
+// sockets over 10 s, with a tenth more for the headers and 8 kB for what goes beyond the share with
+// its last answer. Ann plays on meanwhile.
+TEST_F(HostPlayers, JoiningAgainAndAgainDrawsAnAddressShareAtMost)
+{
+  const double dCap = 2000.0;
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " ser_iMaxAllowedBPS=2000; net_iMaxClients=16;");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
+  ASSERT_TRUE(prcServer.WaitForText("Ann^r joined\n"));
+  Idlers idl;
+  ASSERT_TRUE(KeepsUp(prcAnn, prcServer, idl));
+
+  std::atomic<size_t> ctBytes{0};
+  const double dStart = hosttest::Now();
+  std::unique_ptr<Joins> pjns(new Joins(m_iPort, 8, {"127.0.0.5"}, ConnectRequestAtRate(1000000), [&](Joins::Join &jn) {
+    ScriptedSlot &ss = *jn.j_pss;
+    if (!ss.ss_aaubHeard.empty()) {
+      for (const std::vector<uint8_t> &aub : ss.ss_aaubHeard) ctBytes += aub.size();
+      ss.ss_aaubHeard.clear();
+      jn.j_dJoined = hosttest::Now();
+    }
+    if (jn.j_iStep == 0 && ss.ss_ctReliable >= 1) {
+      ss.SendMessage({9});
+      ss.SendMessage({11});
+      jn.j_iStep = 1;
+    }
+    // quiet for a moment once it asked, or for long before
+    return hosttest::Now() - jn.j_dJoined >= (jn.j_iStep == 1 ? 0.25 : 2.0);
+  }));
+  idl.For(10.0);
+  pjns->Stop();
+  const double dJoined = hosttest::Now() - dStart;
+  m_procs.Note(std::to_string(ctBytes) + " bytes to " + std::to_string(pjns->js_ctJoins) + " joins in " +
+               hosttest::Seconds(dJoined));
+  EXPECT_GE(double(ctBytes), 16.0 * dCap);
+  EXPECT_LE(double(ctBytes), 1.1 * dCap * (16.0 + dJoined) + 8192.0);
+  EXPECT_TRUE(KeepsUp(prcAnn, prcServer, idl));
+  EXPECT_EQ(prcAnn.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
 }
 
 }  // namespace

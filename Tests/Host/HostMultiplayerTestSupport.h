@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -107,6 +109,16 @@ public:
   }
   // A message of one packet, reliable as the game's messages are, or unreliable.
   void SendMessage(const std::vector<uint8_t> &aubMessage) { Send(0x07, ++ss_ulSequence, ss_uwID, aubMessage); }
+  // The session request, sent again by Pump every half second while nothing reliable has come,
+  // as the transport resends what is not acknowledged: a server that finds every slot held by
+  // requests it has not read yet leaves it for its client to ask again.
+  void AskForSession(const std::vector<uint8_t> &aubRequest)
+  {
+    ss_aubAsked = aubRequest;
+    ss_ulAsked = ++ss_ulSequence;
+    ss_dAsked = hosttest::Now();
+    Send(0x07, ss_ulAsked, ss_uwID, ss_aubAsked);
+  }
   void SendUnreliable(const std::vector<uint8_t> &aubMessage) { Send(0x00, ++ss_ulSequence, ss_uwID, aubMessage); }
   // What came: each reliable packet acknowledged, an order to disconnect noted.
   void Pump(void)
@@ -143,6 +155,10 @@ public:
         ss_strDisconnection = std::string((const char *)aub + 12, strnlen((const char *)aub + 12, sl - 12));
       }
     }
+    if (!ss_aubAsked.empty() && ss_ctReliable == 0 && hosttest::Now() - ss_dAsked >= 0.5) {
+      ss_dAsked = hosttest::Now();
+      Send(0x07, ss_ulAsked, ss_uwID, ss_aubAsked);
+    }
   }
 
   // The connect request of a client of this build without mod and password, for that many players.
@@ -172,6 +188,9 @@ private:
   sockaddr_in ss_sinServer;
   uint16_t ss_uwID = 0;
   uint32_t ss_ulSequence = 0;
+  std::vector<uint8_t> ss_aubAsked;   // the session request while it may have to be asked again
+  uint32_t ss_ulAsked = 0;
+  double ss_dAsked = 0.0;
 
   static void Append(std::vector<uint8_t> &aub, uint32_t ul)
   {
@@ -182,6 +201,23 @@ private:
     SendPacket(ubFlags, ulSequence, uwID, uint32_t(aubPayload.size()), aubPayload);
   }
 };
+
+// The bytes of the lines of a text that hold any of those pieces, line ends counted.
+inline double BytesOfLinesWith(const std::string &str, const std::vector<std::string> &astrPieces)
+{
+  double dBytes = 0.0;
+  std::istringstream iss(str);
+  for (std::string strLine; std::getline(iss, strLine);) {
+    const std::string strWhole = strLine + "\n";
+    for (const std::string &strPiece : astrPieces) {
+      if (strWhole.find(strPiece) != std::string::npos) {
+        dBytes += double(strWhole.size());
+        break;
+      }
+    }
+  }
+  return dBytes;
+}
 
 // The resident memory of a process, in kB (VmRSS of its status), 0 when it cannot be read.
 inline long ResidentKB(pid_t pid)
@@ -377,6 +413,17 @@ inline std::vector<uint8_t> ChatRequest(const std::string &strText)
   return (MessageWriter(28) << uint32_t(0) << uint32_t(0xFFFFFFFF) << strText.c_str()).mw_aub;
 }
 
+// A connect request of this build for one player, the client's rates set to that many bytes a
+// second.
+inline std::vector<uint8_t> ConnectRequestAtRate(uint32_t ulRate)
+{
+  std::vector<uint8_t> aub = ScriptedSlot::ConnectRequest(1);
+  for (int iRate = 0; iRate < 2; iRate++) {
+    for (int i = 0; i < 4; i++) aub[aub.size() - 8 + 4 * iRate + i] = uint8_t(ulRate >> (8 * i));
+  }
+  return aub;
+}
+
 // A scripted slot admitted and connected as an observer, its connection reply in.
 inline ::testing::AssertionResult ObserverIn(ScriptedSlot &ss)
 {
@@ -439,6 +486,143 @@ inline ::testing::AssertionResult KeepsUp(Process &prcClient, Process &prcServer
   }
   return ::testing::AssertionFailure() << prcClient.Name() << " at " << LastReportTime(prcClient.Output())
                                        << " s of game, the server at " << tmServer << " s " << dBound << " s before";
+}
+
+// What the test does beside the processes it waits for, on a thread of its own: a step, over and
+// over, until it is stopped (at the latest as it goes). The step's sockets are the thread's.
+class OnTheSide {
+public:
+  explicit OnTheSide(std::function<void(void)> fnStep) : os_thr([this, fnStep] { while (!os_bStop) fnStep(); }) {}
+  ~OnTheSide() { Stop(); }
+  void Stop(void)
+  {
+    os_bStop = true;
+    if (os_thr.joinable()) os_thr.join();
+  }
+
+private:
+  std::atomic<bool> os_bStop{false};
+  std::thread os_thr;
+};
+
+// Loops that each shake hands from an address of 127.0.10.x, ask for a session of another build,
+// take in what comes for 50 ms (its refusal, acknowledged) and close, over and over; the addresses
+// are spread over as many as asked. Sixteen loops make about a hundred refused connections a
+// second.
+class RefusedFlood {
+public:
+  std::atomic<int> rf_ctConnections{0};   // hand-shakes answered
+
+  RefusedFlood(int iServerPort, int ctLoops, int ctAddresses)
+  {
+    for (int iLoop = 0; iLoop < ctLoops; iLoop++) {
+      rf_athr.emplace_back([=] {
+        for (int iRound = 0; !rf_bStop; iRound++) {
+          const std::string strAddress = "127.0.10." + std::to_string(1 + (iLoop + ctLoops * iRound) % ctAddresses);
+          ScriptedSlot ss(iServerPort, strAddress.c_str());
+          if (!ss.Admit(1.0)) continue;
+          rf_ctConnections++;
+          ss.AskForSession((MessageWriter(7) << uint32_t(0x56544147) << uint32_t(9999) << uint32_t(10)).mw_aub);
+          for (const double dAsked = hosttest::Now(); hosttest::Now() - dAsked < 0.05; usleep(2000)) ss.Pump();
+        }
+      });
+    }
+  }
+  ~RefusedFlood() { Stop(); }
+  void Stop(void)
+  {
+    rf_bStop = true;
+    for (std::thread &thr : rf_athr) {
+      if (thr.joinable()) thr.join();
+    }
+  }
+
+private:
+  std::atomic<bool> rf_bStop{false};
+  std::vector<std::thread> rf_athr;
+};
+
+// Joins that never end, each a connection of its own from the next of the addresses given, on a
+// thread of their own: each asks for a session (AskForSession) and says a word every second, and
+// what it does then is the step's; one that leaves, or is told to go, is opened again at once.
+class Joins {
+public:
+  struct Join {
+    std::unique_ptr<ScriptedSlot> j_pss;
+    double j_dJoined = 0.0;   // when it asked for its session
+    int j_iStep = 0;          // what the step has done with it
+  };
+  std::atomic<int> js_ctJoins{0};
+
+  // Each join is asked for by the request; the step is called for each join at every pass, and
+  // says whether it leaves.
+  Joins(int iServerPort, int ctJoins, std::vector<std::string> astrAddresses, std::vector<uint8_t> aubRequest,
+        std::function<bool(Join &)> fnStep)
+    : js_os([=]() mutable {
+        if (js_ajn.empty()) js_ajn.resize(ctJoins);
+        const bool bSpeak = hosttest::Now() - js_dSpoken >= 1.0;
+        js_dSpoken = bSpeak ? hosttest::Now() : js_dSpoken;
+        for (Join &jn : js_ajn) {
+          if (jn.j_pss) {
+            jn.j_pss->Pump();
+            const bool bTold = jn.j_pss->ss_strDisconnection != "";
+            if (bTold || fnStep(jn)) {
+              if (!bTold) {
+                jn.j_pss->SendMessage({48});
+                for (const double dSent = hosttest::Now(); hosttest::Now() - dSent < 0.02; usleep(2000)) jn.j_pss->Pump();
+              }
+              jn.j_pss.reset();
+            } else if (bSpeak) {
+              jn.j_pss->SendUnreliable({2});
+            }
+          }
+          if (!jn.j_pss) {
+            const std::string &strAddress = astrAddresses[js_iNextAddress++ % astrAddresses.size()];
+            jn.j_pss.reset(new ScriptedSlot(iServerPort, strAddress.c_str()));
+            if (!jn.j_pss->Admit(2.0)) {
+              jn.j_pss.reset();
+              continue;
+            }
+            jn.j_pss->AskForSession(aubRequest);
+            jn.j_dJoined = hosttest::Now();
+            jn.j_iStep = 0;
+            js_ctJoins++;
+          }
+        }
+        usleep(2000);
+      })
+  {
+  }
+  // They stop, and those under way leave.
+  void Stop(void)
+  {
+    js_os.Stop();
+    for (Join &jn : js_ajn) {
+      if (jn.j_pss) jn.j_pss->SendMessage({48});
+    }
+  }
+
+private:
+  std::vector<Join> js_ajn;
+  size_t js_iNextAddress = 0;
+  double js_dSpoken = 0.0;
+  OnTheSide js_os;
+};
+
+// A real client joins while hostile joins are under way: whether it joined (its player on the
+// server's console) within the bound; the time it took is noted.
+inline ::testing::AssertionResult JoinsWithin(hosttest::Processes &procs, Process &prcServer, Process &prcClient, double dBound)
+{
+  const double dStart = hosttest::Now();
+  const std::string strJoined = prcClient.Name() + "^r joined\n";
+  while (prcClient.Running() && prcServer.Output().find(strJoined) == std::string::npos && hosttest::Now() - dStart < dBound) {
+    usleep(20000);
+  }
+  if (prcServer.Output().find(strJoined) == std::string::npos) {
+    return ::testing::AssertionFailure() << prcClient.Name() << " did not join within " << dBound << " s:\n" << prcClient.Output();
+  }
+  procs.Note(prcClient.Name() + " joined in " + hosttest::Seconds(hosttest::Now() - dStart));
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace

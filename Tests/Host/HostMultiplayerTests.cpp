@@ -1180,23 +1180,6 @@ TEST_F(HostPlayers, AServerWithEverySlotTakenSaysItIsFull)
 }
 
 // Letters and digits that do not pack, as many as asked.
-// The bytes of the lines of a text that hold any of those pieces, line ends counted.
-double BytesOfLinesWith(const std::string &str, const std::vector<std::string> &astrPieces)
-{
-  double dBytes = 0.0;
-  std::istringstream iss(str);
-  for (std::string strLine; std::getline(iss, strLine);) {
-    const std::string strWhole = strLine + "\n";
-    for (const std::string &strPiece : astrPieces) {
-      if (strWhole.find(strPiece) != std::string::npos) {
-        dBytes += double(strWhole.size());
-        break;
-      }
-    }
-  }
-  return dBytes;
-}
-
 std::string RandomName(size_t ct, uint32_t ulSeed)
 {
   static const char strChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
