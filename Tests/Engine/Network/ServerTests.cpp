@@ -369,7 +369,7 @@ TEST_F(ServerAdmission, HandShakesHoldNoSlot)
   EXPECT_EQ(ReadLE16(aaubFull[0].data() + 5), uwLate);
 
   // two clients leave; one slot goes to a connection that says nothing the server can take, and
-  // another to one refused: the refused one may go at once, the other after two seconds
+  // another to one refused: the refused one may go at once, the other once the server has read it
   for (INDEX i = 0; i < 2; i++) apsc[i]->Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
   Passes(2);
   ScriptedClient &scMute = NewClient(0x7F000301);
@@ -397,6 +397,54 @@ TEST_F(ServerAdmission, HandShakesHoldNoSlot)
   Passes(2);
   ScriptedClient &scFull = Connected(ConnectOffer(), 0x7F000305);
   EXPECT_EQ(scFull.Disconnection(), "Server full!");
+}
+
+// Session requests that come in a burst, more than there are slots, between two of the server's
+// passes: one that finds every slot held by a request the server has not read yet is neither
+// acknowledged nor told the server is full, and its client, asking again, takes the slot of a
+// refused one.
+TEST_F(ServerAdmission, RequestsBeyondTheSlotsInABurstAreAskedAgain)
+{
+  std::vector<ScriptedClient *> apscOld;
+  for (ULONG ul = 0; ul < SERVER_CLIENTS - 1; ul++) {
+    apscOld.push_back(&NewClient(0x7F000400 + ul));
+    apscOld.back()->sc_bAcknowledges = FALSE;
+  }
+  ScriptedClient &sc = NewClient(0x7F000500);
+  ConnectOffer oOld;
+  oOld.iBuild = 9999;
+  for (ScriptedClient *psc : apscOld) psc->Send(ConnectRequest(oOld));
+  sc.Send(ConnectRequest(ConnectOffer()));
+  Pass();
+  for (ScriptedClient *psc : apscOld) EXPECT_TRUE(st_psrv->srv_aSockets[psc->sc_iSlot].sso_bRefused) << psc->sc_iSlot;
+  EXPECT_EQ(sc.Disconnection(), "");
+  EXPECT_EQ(CountPrinted("all slots used"), 0);
+  UntilReliable(sc);
+  EXPECT_TRUE(Admitted(sc));
+  EXPECT_EQ(sc.Disconnection(), "");
+}
+
+// A request of an address that holds a place without a player waits behind those of other
+// addresses, however long before them it came: connections of one address that leave and ask
+// again at once never stand before another address's newcomer.
+TEST_F(ServerAdmission, RequestsOfAnAddressHoldingAPlaceWaitBehindOthers)
+{
+  net_iMaxClients = 3;
+  const ConnectOffer oPlayer;
+  const ULONG ulGhosts = 0x7F000002;
+  ScriptedClient &scFirst = Asking(oPlayer, ulGhosts);
+  Asking(oPlayer, ulGhosts);
+  ScriptedClient &scThird = Asking(oPlayer, ulGhosts);
+  Passes(2);
+  ScriptedClient &scAnn = Asking(oPlayer, 0x7F000001);
+  Passes(2);
+  EXPECT_FALSE(Admitted(scThird));
+  EXPECT_FALSE(Admitted(scAnn));
+  scFirst.Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+  Passes(20);
+  EXPECT_TRUE(Admitted(scAnn));
+  EXPECT_FALSE(Admitted(scThird));
+  EXPECT_EQ(scThird.Disconnection(), "");
 }
 
 // An address that keeps requests waiting for places in every slot keeps no other address out: a
