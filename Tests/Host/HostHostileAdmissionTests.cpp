@@ -317,10 +317,7 @@ TEST_F(HostHostileAdmission, AClientOrderedOutOfItsPlaceDuringARefusedFloodKeeps
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
   Idlers idl;
   std::vector<ScriptedSlot *> apssObservers;
-  for (const char *strAddress : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
-    apssObservers.push_back(&idl.Add(m_iPort, strAddress));
-    ASSERT_TRUE(ObserverIn(*apssObservers.back())) << strAddress;
-  }
+  ASSERT_TRUE(idl.AddObservers(m_iPort, {"127.0.0.2", "127.0.0.3", "127.0.0.4"}, apssObservers));
   Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
   ASSERT_TRUE(idl.Until([&] { return prcServer.Output().find("Ann^r joined\n") != std::string::npos; }));
   RefusedFlood rf(m_iPort, 8, 64);

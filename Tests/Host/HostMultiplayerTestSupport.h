@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -447,6 +448,17 @@ public:
   {
     id_apss.emplace_back(new ScriptedSlot(iServerPort, strAddress));
     return *id_apss.back();
+  }
+  // An observer of each address, admitted and connected in turn, added to apss.
+  ::testing::AssertionResult AddObservers(int iServerPort, std::initializer_list<const char *> astrAddresses,
+                                          std::vector<ScriptedSlot *> &apss)
+  {
+    for (const char *strAddress : astrAddresses) {
+      apss.push_back(&Add(iServerPort, strAddress));
+      ::testing::AssertionResult ar = ObserverIn(*apss.back());
+      if (!ar) return ar << " (" << strAddress << ")";
+    }
+    return ::testing::AssertionSuccess();
   }
   // Until the condition holds, at most that long; whether it held.
   bool Until(const std::function<bool(void)> &fnDone, double dBound = hosttest::WAIT_BOUND)

@@ -778,11 +778,7 @@ TEST_F(LarvaTest, DegenerateTargetBeamAndRechargerStaySafe)
   pen->ShootTailProjectile();
   const std::vector<CEntity *> apenOffspring = Alive("LarvaOffspring");
   ASSERT_EQ(apenOffspring.size(), 1u);
-  const FLOATmatrix3D &m = apenOffspring[0]->GetRotationMatrix();
-  FLOAT3D vHeading(-m(1, 3), 0.0f, -m(3, 3));
-  FLOAT3D vToTarget = penTarget->GetPlacement().pl_vPosition - apenOffspring[0]->GetPlacement().pl_vPosition;
-  vToTarget(2) = 0.0f;
-  EXPECT_GT(vHeading.SafeNormalize() % vToTarget.SafeNormalize(), 0.999f);
+  EXPECT_GT(HeadingCosineTowards(apenOffspring[0], penTarget), 0.999f);
   apenOffspring[0]->Destroy();
 
   // a block whose top face the source lies on, the ray down into it

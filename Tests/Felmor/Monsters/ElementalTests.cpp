@@ -413,11 +413,7 @@ TEST_F(ElementalTest, BombsAtATargetWithoutInfoOrMotion)
     EXPECT_EQ(penBomb->m_prtType, r.eptThrown);
     EXPECT_TRUE(std::isfinite(penBomb->m_fLaunchSpeed) && penBomb->m_fLaunchSpeed > 0.0f) << penBomb->m_fLaunchSpeed;
     // headed, in the plane, at the target
-    const FLOATmatrix3D &m = penBomb->GetRotationMatrix();
-    FLOAT3D vHeading(-m(1, 3), 0.0f, -m(3, 3));
-    FLOAT3D vToTarget = penTarget->GetPlacement().pl_vPosition - penBomb->GetPlacement().pl_vPosition;
-    vToTarget(2) = 0.0f;
-    EXPECT_GT(vHeading.SafeNormalize() % vToTarget.SafeNormalize(), 0.999f);
+    EXPECT_GT(HeadingCosineTowards(penBomb, penTarget), 0.999f);
     penBomb->Destroy();
     pen->Destroy();
   }

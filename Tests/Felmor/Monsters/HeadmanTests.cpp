@@ -221,11 +221,7 @@ TEST_F(HeadmanTest, ShotsAtATargetWithoutInfoGoAtItsPosition)
   ASSERT_EQ(Projectiles(PT_BOMBERMAN).size(), 1u);
   CProjectile *penBomb = Projectiles(PT_BOMBERMAN)[0];
   EXPECT_TRUE(std::isfinite(penBomb->m_fLaunchSpeed) && penBomb->m_fLaunchSpeed > 0.0f) << penBomb->m_fLaunchSpeed;
-  const FLOATmatrix3D &m = penBomb->GetRotationMatrix();
-  FLOAT3D vHeading(-m(1, 3), 0.0f, -m(3, 3));
-  FLOAT3D vToTarget = penTarget->GetPlacement().pl_vPosition - penBomb->GetPlacement().pl_vPosition;
-  vToTarget(2) = 0.0f;
-  EXPECT_GT(vHeading.SafeNormalize() % vToTarget.SafeNormalize(), 0.999f);
+  EXPECT_GT(HeadingCosineTowards(penBomb, penTarget), 0.999f);
   penBomb->Destroy();
   pen->ShootProjectile(PT_ROCKETMAN, FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0));
   ASSERT_EQ(Projectiles(PT_ROCKETMAN).size(), 1u);

@@ -62,7 +62,6 @@ void ExpectPropertyTable(CEntity *pen, const std::vector<PropertyRow> &aRows);
 // classes take the place of its own for the call.
 std::vector<BOOL> TargetAnswers(CEntity *pen, SLONG slPropertyOffset, CEntity *penOther, const char *strClass);
 
-// The place of a delivery among those every probe took, counting from 1: orders events across probes.
 // Whether some state of the entity's stack lies in [slFirst, slEnd): a procedure, or one of the
 // continuations that take the ids after it.
 inline bool StateOnStack(CEntity *pen, SLONG slFirst, SLONG slEnd)
@@ -76,10 +75,22 @@ inline bool StateOnStack(CEntity *pen, SLONG slFirst, SLONG slEnd)
   return false;
 }
 
+// The place of a delivery among those every probe took, counting from 1: orders events across probes.
 inline INDEX NextProbeDelivery(void)
 {
   static INDEX iLast = 0;
   return ++iLast;
+}
+
+// The cosine of the angle, in the horizontal plane, between where pen heads and the way to penTo:
+// 1 for an entity headed straight at it.
+inline FLOAT HeadingCosineTowards(CEntity *pen, CEntity *penTo)
+{
+  const FLOATmatrix3D &m = pen->GetRotationMatrix();
+  FLOAT3D vHeading(-m(1, 3), 0.0f, -m(3, 3));
+  FLOAT3D vToTarget = penTo->GetPlacement().pl_vPosition - pen->GetPlacement().pl_vPosition;
+  vToTarget(2) = 0.0f;
+  return vHeading.SafeNormalize() % vToTarget.SafeNormalize();
 }
 
 // Keeps a copy of every event it takes: a target, an owner or a listener for the game's classes to
