@@ -207,8 +207,8 @@ TEST_F(HostHostileJoins, RemotePausesOfAllAddressesAreBoundedTogether)
 // One address (127.0.8.1) joins players and drops them again at once, five a second; three times
 // it stops for a moment while 80 other addresses each make a connection the server refuses (a
 // request of another build). The address's new players stay counted (four in a row, then one each
-// five seconds), as its record is never handed to another address while the table has room (it
-// holds thousands): the honest client's console shows few of its players joining, and its game
+// five seconds), as its record is never handed to another address while its run of the table (of
+// thousands) has room: the honest client's console shows few of its players joining, and its game
 // goes on.
 TEST_F(HostHostileJoins, AddressesByTheDozenMakeNoAddressNewAgain)
 {

@@ -217,9 +217,10 @@ TEST_F(HostPlayers, ChatOfControlBytesStaysWithinItsAddresssLogBytes)
 // One address (127.0.0.5) joins again and again as fast as it is answered, eight joins at a time,
 // each announcing the highest rate a client may, asking for the state and the file list as its
 // reply comes and leaving once nothing more comes. The answers of its joins come within its share
-// of the server's cap for one client (2000 bytes a second here), 16 s of it at once: counted at its
-// sockets over 10 s, with a tenth more for the headers and 8 kB for what goes beyond the share with
-// its last answer. Ann plays on meanwhile.
+// of the server's cap for one client (2000 bytes a second here, the share 2048 at least), 16 s of it
+// at once: counted at its sockets over 10 s, with a tenth more for the headers (which covers the
+// share's 48 bytes more) and 8 kB for what goes beyond the share with its last answer. Ann plays on
+// meanwhile.
 TEST_F(HostPlayers, JoiningAgainAndAgainDrawsAnAddressShareAtMost)
 {
   const double dCap = 2000.0;

@@ -967,9 +967,8 @@ TEST_F(HostPlayers, AClientKilledBeforeARunOfLevelChangesIsDroppedWhileTheyGoOn)
 }
 
 // Bare hand-shakes from one address: 15 sockets take turns, 70 ms apart, to send the first
-// packet of a connection, and never follow it up; a few seconds of it hold every slot. A real
-// client from the same address joins all the same, and plays, as requests never followed up
-// give way.
+// packet of a connection, and never follow it up. A hand-shake holds no slot: a real client from
+// the same address joins all the same, and plays.
 TEST_F(HostPlayers, AFloodOfBareHandShakesKeepsNoPlayerOut)
 {
   Process &prcServer = StartServer("Levels/ZT_Room.wld");
@@ -986,7 +985,7 @@ TEST_F(HostPlayers, AFloodOfBareHandShakesKeepsNoPlayerOut)
   for (; hosttest::Now() - dStart < 4.0; usleep(70000)) {
     Flood();
   }
-  m_procs.Note("the slots are held");
+  m_procs.Note("four seconds of hand-shakes sent");
   Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 2);
   for (; prcAnn.Running() && hosttest::Now() - dStart < hosttest::WAIT_BOUND; usleep(70000)) {
     Flood();
@@ -999,8 +998,8 @@ TEST_F(HostPlayers, AFloodOfBareHandShakesKeepsNoPlayerOut)
 }
 
 // Fifteen hand-shakes from one address, each followed by one small datagram under its id and
-// then silence, made again and again: slots whose clients never asked for the session give way,
-// oldest first, and a real client from another address joins during it and plays.
+// then silence, made again and again: neither takes a slot (the datagram is not a reliable one),
+// and a real client from another address joins during it and plays.
 TEST_F(HostPlayers, HandShakesFollowedBySilenceKeepNoPlayerOut)
 {
   Process &prcServer = StartServer("Levels/ZT_Room.wld");
@@ -1025,7 +1024,7 @@ TEST_F(HostPlayers, HandShakesFollowedBySilenceKeepNoPlayerOut)
     Round();
     usleep(useconds_t(std::max(0.0, 1.05 - (hosttest::Now() - dRound)) * 1e6));
   }
-  m_procs.Note(std::to_string(ctAdmitted) + " hand-shakes admitted");
+  m_procs.Note(std::to_string(ctAdmitted) + " hand-shakes answered");
   EXPECT_EQ(prcAnn.Exit(), 0) << prcAnn.Output();
   EXPECT_NE(prcAnn.Output().find("  joined\n"), std::string::npos) << prcAnn.Output();
   EXPECT_GT(ctAdmitted, 30);
@@ -1571,10 +1570,7 @@ TEST_F(HostPlayers, PlayersTakeThePlacesOfConnectionsThatAddNoPlayer)
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
   Idlers idl;
   std::vector<ScriptedSlot *> apssObservers;
-  for (const char *strAddress : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
-    apssObservers.push_back(&idl.Add(m_iPort, strAddress));
-    ASSERT_TRUE(ObserverIn(*apssObservers.back())) << strAddress;
-  }
+  ASSERT_TRUE(idl.AddObservers(m_iPort, {"127.0.0.2", "127.0.0.3", "127.0.0.4"}, apssObservers));
   auto Told = [](const std::vector<ScriptedSlot *> &apss) {
     int ct = 0;
     for (const ScriptedSlot *pss : apss) ct += pss->ss_strDisconnection == "Server full!" ? 1 : 0;

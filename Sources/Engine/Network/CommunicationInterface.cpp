@@ -676,8 +676,15 @@ void CCommunicationInterface::UpdateClientSlots(const CTimerValue &tvNow)
     const ULONG ulHost = ci.ci_adrAddress.adr_ulAddress;
     const CTString strName = ci.ci_strAddress;
     if (!ci.UpdateOutputBuffers()) {
-      Defence_PrintF(ulHost, LK_CONNECTION, TRANS("Unable to deliver data to client '%s', disconnecting.\n"),
-                     (const char *)(strName != "" ? strName : AddressToString(ulHost)));
+      // a line about the client's connection, of its kind: an admitted client's is never hidden by
+      // lines about refused ones; a client not named yet is looked up only if the line is printed
+      CServer &srv = *_pNetwork->nl_psrvServer;
+      const char *strLine = TRANS("Unable to deliver data to client '%s', disconnecting.\n");
+      if (strName != "") {
+        srv.TellOfClient(iClient, strLine, (const char *)strName);
+      } else {
+        Defence_PrintAbout(ulHost, srv.LinesOf(iClient), strLine);
+      }
       Server_ClearClient(iClient);
       _pNetwork->nl_psrvServer->HandleClientDisconected(iClient);
       continue;

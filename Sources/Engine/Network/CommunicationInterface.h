@@ -62,7 +62,7 @@ public:
   void Server_ClearClient(INDEX iClient);                  // one slot free
   BOOL Server_IsClientLocal(INDEX iClient);                // slot 0
   BOOL Server_IsClientUsed(INDEX iClient);                 // a client holds the slot
-  void Server_ClientJoined(INDEX iClient);                 // it was admitted to the session: its slot is never reclaimed
+  void Server_ClientJoined(INDEX iClient);                 // it was admitted to the session: its slot goes only once it is ordered out
   CTString Server_GetClientName(INDEX iClient);            // "Local machine" or the client's address
   void Server_Send_Reliable(INDEX iClient, const void *pvSend, SLONG slSendSize);
   void Server_Send_Unreliable(INDEX iClient, const void *pvSend, SLONG slSendSize);

@@ -169,8 +169,9 @@ static INDEX OfferedSlot(void)
 // A hand-shake holds no slot: its request is answered at once, every time it comes (a request
 // that comes again was not acknowledged, and its response may have been lost), with the client id
 // kept for its address and port, and the response goes once. The request is acknowledged only
-// once its client shows that it reads what goes to its address (AcknowledgeHandShake): an answer
-// to a forged address is no larger than the request. The slot comes with the session request.
+// once its client shows that it reads what goes to its address (AcknowledgeHandShake): a forged
+// address gets one datagram a byte longer than the request, for each request. The slot comes with
+// the session request.
 void CCommunicationInterface::Broadcast_Update_t(void)
 {
   CTSingleLock slComm(&cm_csComm, TRUE);

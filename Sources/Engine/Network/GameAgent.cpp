@@ -48,6 +48,7 @@ static INDEX SendDatagram(INDEX hSocket, const void *pvData, INDEX ctBytes, cons
 GameAgentSendFunction ga_pfnSend = &SendDatagram;
 
 static sockaddr_in _sinMaster;         // the storage behind _sin
+static SQUAD _llLastChallenge = -1;    // when the last challenge was answered, -1 none since the start
 static sockaddr_in _sinBound;          // the storage behind _sinLocal
 
 static const char *GAME_VERSION = "1.10";
@@ -356,6 +357,7 @@ void GameAgent_ServerInit(void)
     _bServer = TRUE;
     _bInitialized = TRUE;
   }
+  _llLastChallenge = -1;
   if (ga_bMSLegacy) {
     // told once the socket is set up, as the heartbeat goes, and not when it cannot go
     CTString strPacket(0, "\\heartbeat\\%hu\\gamename\\zelkorvremse", QueryPort());
@@ -568,14 +570,17 @@ static void HandleGameAgentCommand(const UBYTE *pubData, INDEX ctBytes)
   }
   switch (ubCommand) {
   case 1: {
-    // a challenge is answered with a heartbeat to the master, whoever sent it: a master challenges
-    // now and then, and forged challenges from many addresses make one heartbeat a second at most
-    static SQUAD llLastChallenge = -1;
-    const SQUAD llNow = GameAgent_Milliseconds();
-    if (llLastChallenge >= 0 && llNow >= llLastChallenge && llNow - llLastChallenge < 1000) {
+    // a challenge is answered with a heartbeat to the master when the master's address sent it: a
+    // challenge of another address is ignored, and forged ones in the master's name make one
+    // heartbeat a second at most
+    if (_sin == NULL || _sinFrom.sin_addr.s_addr != _sin->sin_addr.s_addr) {
       break;
     }
-    llLastChallenge = llNow;
+    const SQUAD llNow = GameAgent_Milliseconds();
+    if (_llLastChallenge >= 0 && llNow >= _llLastChallenge && llNow - _llLastChallenge < 1000) {
+      break;
+    }
+    _llLastChallenge = llNow;
     // the challenge's bytes that did not come read as zero
     UBYTE aub[4] = {0, 0, 0, 0};
     memcpy(aub, pubData + 1, size_t(ctBytes - 1 < 4 ? ctBytes - 1 : 4));

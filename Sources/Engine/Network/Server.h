@@ -9,9 +9,9 @@
 // Server.cpp: the server's life, the game stream and the synchronisation checks.
 // ServerConnections.cpp: clients arriving (admission, the session's state) and leaving.
 // ServerMessages.cpp: what a client's messages ask for.
-// ServerDefences.cpp: what remote clients may cost: who takes whose place, requests that wait for
-// one, the rates of costly requests, and the lines the log takes about them (ServerDefences.h
-// lists every bound).
+// ServerDefences.cpp: what remote clients may cost: who takes whose place and slot, requests that
+// wait for one, registrations that wait their turn, pauses, chat, the rates of costly requests and
+// join answers, and the lines the log takes about them (ServerDefences.h lists every bound).
 //
 // Remote administration sends its password in clear and carries out any shell command: it
 // belongs on trusted networks only, and is off while net_strAdminPassword is empty.
@@ -24,6 +24,7 @@
 #include <Engine/Network/NetworkMessage.h>
 #include <Engine/Network/NetworkStream.h>
 #include <Engine/Network/PlayerBuffer.h>
+#include <Engine/Network/ServerDefences.h>
 #include <Engine/Network/SessionState.h>
 #include <Engine/Templates/StaticArray.h>
 
@@ -163,6 +164,7 @@ public:
   void Handle(INDEX iClient, CNetworkMessage &nm); // one message
 
   // the defences (ServerDefences.cpp)
+  LogKind LinesOf(INDEX iClient);                 // the kind of lines about the client's connection
   BOOL FitsTheLog(INDEX iClient, SLONG slBytes);  // that many bytes about the client's connection fit the log's bounds; taken
   void TellOfClient(INDEX iClient, const char *strFormat, ...); // a line about the client's connection, within the log's bounds
   ULONG AddressOf(INDEX iClient);                 // the client's address, host order

@@ -293,8 +293,9 @@ static BOOL TakeLineBytes(ULONG ulAddress, LogKind lk, SLONG slBytes, SQUAD llNo
 
 // What the consoles will print of what a client of the address sent (a chat line, a player's
 // name as it joins and leaves): when it fits the address's budget of lines about its admitted
-// connections, it is taken from that budget and from the budget of all addresses, which it does
-// not wait for: no other address's lines ever keep a client's chat or players back.
+// connections, it is taken from that budget alone. It waits for no other address's lines and
+// takes nothing from the budget of all addresses, so that it neither waits for nor hides another
+// client's lines; its address's budget bounds it, and only admitted connections send it.
 static BOOL TakeClientLines(ULONG ulAddress, SLONG slBytes, SQUAD llNow, BOOL bTake)
 {
   const LineBudget &lb = _albBudgets[LK_ADMITTED];
@@ -303,9 +304,7 @@ static BOOL TakeClientLines(ULONG ulAddress, SLONG slBytes, SQUAD llNow, BOOL bT
     return FALSE;
   }
   if (bTake) {
-    RefillAllowance(_aalAllLines[LK_ADMITTED], lb.lb_dAllPerSecond, lb.lb_dAllMost, llNow);
     alAddress.al_dLeft -= slBytes;
-    _aalAllLines[LK_ADMITTED].al_dLeft -= slBytes;
   }
   return TRUE;
 }
@@ -327,13 +326,21 @@ BOOL Defence_MayPrint(ULONG ulAddress, LogKind lk, SLONG slBytes)
 
 void Defence_PrintAbout(ULONG ulAddress, LogKind lk, const char *strFormat)
 {
-  // measured with the dotted address, looked up only when it is printed
+  // measured with the dotted address, looked up only when it is printed; a name longer than the
+  // dotted address leaves its difference as a debt of both budgets
   const CTString strDotted(0, "%u.%u.%u.%u", (ulAddress >> 24) & 0xFF, (ulAddress >> 16) & 0xFF, (ulAddress >> 8) & 0xFF,
                            ulAddress & 0xFF);
   const CTString strMeasured(0, strFormat, (const char *)strDotted);
-  if (Defence_MayPrint(ulAddress, lk, SLONG(strlen(strMeasured)))) {
-    CPrintF(strFormat, (const char *)_cmiComm.AddressToString(ulAddress));
+  if (!Defence_MayPrint(ulAddress, lk, SLONG(strlen(strMeasured)))) {
+    return;
   }
+  const CTString strName = _cmiComm.AddressToString(ulAddress);
+  const SLONG slLonger = SLONG(strlen(strName)) - SLONG(strlen(strDotted));
+  if (slLonger > 0) {
+    AddressLines(ulAddress, lk, Defence_Now()).al_dLeft -= slLonger;
+    _aalAllLines[lk].al_dLeft -= slLonger;
+  }
+  CPrintF(strFormat, (const char *)strName);
 }
 
 void Defence_PrintF(ULONG ulAddress, LogKind lk, const char *strFormat, ...)
@@ -744,11 +751,15 @@ ULONG CServer::AddressOf(INDEX iClient)
 
 // Lines about a connection admitted once are of admitted connections until its slot goes to
 // another, ordered out or not: a flood of refused connections never hides them.
-BOOL CServer::FitsTheLog(INDEX iClient, SLONG slBytes)
+LogKind CServer::LinesOf(INDEX iClient)
 {
   const CSessionSocket &sso = srv_aSockets[iClient];
-  const LogKind lk = (sso.sso_bInUse || sso.sso_bWasAdmitted) ? LK_ADMITTED : LK_CONNECTION;
-  return iClient == 0 || Defence_MayPrint(AddressOf(iClient), lk, slBytes);
+  return (sso.sso_bInUse || sso.sso_bWasAdmitted) ? LK_ADMITTED : LK_CONNECTION;
+}
+
+BOOL CServer::FitsTheLog(INDEX iClient, SLONG slBytes)
+{
+  return iClient == 0 || Defence_MayPrint(AddressOf(iClient), LinesOf(iClient), slBytes);
 }
 
 void CServer::TellOfClient(INDEX iClient, const char *strFormat, ...)

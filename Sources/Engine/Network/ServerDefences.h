@@ -21,12 +21,15 @@
 //
 // | bound                                  | setting (default)                                  | protects                |
 // |----------------------------------------|----------------------------------------------------|-------------------------|
-// | pending hand-shakes                    | 4096, one of the oldest making room, 10 s each     | the 15 client slots     |
+// | pending hand-shakes                    | 4096, one of the oldest making room, 10 s each;    | the 15 client slots     |
+// |                                        |   acknowledged once the client acknowledges the    |                         |
+// |                                        |   answer or asks for its session                   |                         |
 // | a slot whose client says nothing the   | once the server read it (2 s without a server);    | the 15 client slots     |
 // |   server could admit may go            |   refused and ordered-out ones at once             |                         |
 // | a join without a player holds its      | net_tmConnectionTimeout / 2 (15 s)                 | places, for players     |
 // |   place; a request waits for one       |                                                    |                         |
-// | a join's answers go at least at        | ser_iMaxAllowedBPS / 2 (4000 bytes a second)       | joins on slow links     |
+// | what goes to a client before its       | ser_iMaxAllowedBPS / 2 (4000 bytes a second)       | joins on slow links     |
+// |   stream is on goes at least at        |                                                    |                         |
 // | an address's join answers (reply,      | ser_iMaxAllowedBPS (8000 bytes a second; 2048 at   | the server's link       |
 // |   state, file list)                    |   least), 16 s of it at once                       |                         |
 // | costly requests of a connection        | 4 a second, resends 20 (ServerDefences.cpp)        | the server's link       |
@@ -46,6 +49,8 @@
 // | query answers                          | one each 100 ms and 8 kB/s an address; addresses   | the server's link, its  |
 // |                                        |   asking faster: half of 32 and of 64 kB a second  |   place in server lists |
 // |                                        |   at most; the others while any of the 64 kB left  |                         |
+// | GameAgent challenges                   | only from the master's address; a heartbeat a      | the master's list       |
+// |                                        |   second at most (GameAgent.cpp)                   |                         |
 //
 // Bounds of one connection, kept where the connection's data is:
 // | a client's reliable input              | 32 packets, a message's size (ServerMessages.cpp)  | every later message     |
@@ -54,13 +59,15 @@
 // | the game stream and its resends        | ser_iMaxAllowedBPS (8000) a client; resends a      | the server's link       |
 // |                                        |   quarter second of it at once (Server.cpp)        |                         |
 // | blocks kept for a client               | ser_iRememberBehind (3000) (Server.cpp)            | the server's memory     |
-// | held reliable output, queued packets   | 1 MB; 4096 packets (ClientInterface.h)             | the server's memory     |
+// | held reliable output, queued packets,  | 1 MB; 4096 packets; 256 (ClientInterface.h)        | the server's memory     |
+// |   unreliable packets waiting           |                                                    |                         |
 // | queries read in a pass; a query's line | 128; its first 64 bytes (GameAgent.cpp)            | the heartbeat, the log  |
 // | an "rcmd" command                      | 256 characters, else refused whole                 | what it runs            |
 // |                                        |   (RemoteConsole.cpp)                              |                         |
 //
 // Lines (chat, "joined" and "left", new characters) that the consoles print of what a client
-// sends are charged to its address's log budget before they are made, in the length they print.
+// sends are charged to its address's log budget alone before they are made, in the length they
+// print: they wait for no other address, and take nothing from the budget of all addresses.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>
@@ -93,7 +100,8 @@ SQUAD Defence_Now(void);
 // The log. A line about a remote machine is printed when it fits its address's budget and the
 // budget of all addresses for its kind; one that does not is held back and counted, and the
 // count goes before the next line of that kind printed. A line longer than a budget ever holds
-// fits a full one and leaves a debt.
+// fits a full one and leaves a debt, as does a name looked up longer than the address it was
+// measured with.
 ENGINE_API void Defence_PrintF(ULONG ulAddress, LogKind lk, const char *strFormat, ...); // formatted, then bounded
 void Defence_PrintAbout(ULONG ulAddress, LogKind lk, const char *strFormat); // its one %s the address's name, looked up only if printed
 BOOL Defence_MayPrint(ULONG ulAddress, LogKind lk, SLONG slBytes);  // charged when it fits, else held back

@@ -395,10 +395,15 @@ TEST_F(CommunicationInterface, AClientThatStopsAcknowledgingIsDisconnected)
   CServer &srv = *_pNetwork->nl_psrvServer;
   srv.srv_aSockets[1].Activate();
   srv.srv_aPlayerBuffers[3].Activate(1);
+  // short lines about refused connections of new addresses, 8 kB a second, use up their budget of
+  // all: the line about an admitted client is of its own kind, and still printed
+  Defence_Forget();
+  ULONG ulRefused = 0x7F010000;
   const std::vector<UBYTE> aub = {1, 2, 3};
   _cmiComm.Server_Send_Reliable(1, aub.data(), 3);
   for (int i = 0; i < 200 && _cmiComm.Server_IsClientUsed(1); i++) {
     Advance(0.5);
+    for (INDEX iLine = 0; iLine < 200; iLine++) Defence_PrintF(ulRefused++, LK_CONNECTION, "refused\n");
     _cmiComm.Server_Update();
     peer.Pump(FALSE);
   }

@@ -16,7 +16,7 @@ protected:
   void NextSecond(void) { Advance(1.0); }
 };
 
-// A request is answered with an id naming the first free slot, one datagram no larger than the
+// A request is answered with an id naming the first free slot, one datagram a byte longer than the
 // request, and acknowledged once its client acknowledges the answer (the answer to a forged
 // address goes once, and nothing more); the slot is taken only when the client's first reliable
 // packet under that id comes, its session request.
@@ -95,8 +95,9 @@ TEST_F(Connection, ClientIdsAreTheSlotAndTimeBitsButNeverTheBroadcastId)
 
 // Every request is answered in the pass it comes in, a hand-shake costing no slot: the same client
 // asking again within the pass is held once, another with the same sequence is held too, and both
-// are answered at once. A request that comes again later (its acknowledgement lost) gets the same
-// id again; once its client holds a slot, a request from its address and port is dropped.
+// are answered at once. A request that comes again later (its answer lost, so it was never
+// acknowledged) gets the same id again; once its client holds a slot, a request from its address
+// and port gets no answer.
 TEST_F(Connection, EveryRequestIsAnsweredAndTheSameClientGetsTheSameId)
 {
   StartServer();

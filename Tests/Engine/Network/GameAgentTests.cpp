@@ -349,7 +349,8 @@ TEST_F(AgentServerGameAgent, CommandsAndHeartbeats)
     EXPECT_EQ(Ask(c.strQuery), c.astrReply) << INDEX(c.strQuery[0]);
     EXPECT_EQ(MasterGot(), c.astrMaster) << INDEX(c.strQuery[0]);
   }
-  // challenges from many addresses, whoever they are, make a heartbeat a second at most
+  // challenges of other addresses than the master's make no heartbeat; those of the master's
+  // address (forged or not) one a second at most
   Advance(1.0);
   for (ULONG ul = 0; ul < 5; ul++) {
     nettest::ScriptedPeer peer(0x7F000100 + ul);
@@ -357,9 +358,12 @@ TEST_F(AgentServerGameAgent, CommandsAndHeartbeats)
     peer.SendRaw({1, UBYTE(ul), 0, 0, 0});
   }
   GameAgent_ServerUpdate();
+  EXPECT_TRUE(MasterGot().empty());
+  const std::string strChallenge("\x01\x10\x27\x00\x00", 5);
+  for (INDEX i = 0; i < 3; i++) EXPECT_TRUE(Ask(strChallenge).empty());
   EXPECT_EQ(MasterGot().size(), 1u);
   Advance(1.0);
-  EXPECT_TRUE(Ask(std::string("\x01\x10\x27\x00\x00", 5)).empty());
+  EXPECT_TRUE(Ask(strChallenge).empty());
   EXPECT_EQ(MasterGot().size(), 1u);
   // a joining player is announced by "u"
   Register(Streaming(), Character("Alpha", 1));

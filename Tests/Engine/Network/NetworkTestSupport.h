@@ -272,13 +272,14 @@ inline std::vector<std::vector<UBYTE>> WithFlags(const std::vector<std::vector<U
   return aaubFound;
 }
 
-// A remote client admitted by the hand-shake, the peer then speaking as it: its id, or 0 when
-// the server did not answer.
+// A remote client through the hand-shake, the peer then speaking as it under the id the server
+// answered (no slot is taken until its first reliable packet): the id, or 0 when the server did
+// not answer.
 inline UWORD AdmitPeer(ScriptedPeer &peer)
 {
   peer.sp_uwTo = UWORD(net_iPort);
   peer.SendRaw(ConnectRequest());
-  _cmiComm.Server_Update();       // filed and admitted
+  _cmiComm.Server_Update();       // filed
   FakeCounter() += 1000;
   _cmiComm.Server_Update();       // answered
   const auto aaubResponse = WithFlags(peer.Receive(), 0x27);
@@ -286,7 +287,7 @@ inline UWORD AdmitPeer(ScriptedPeer &peer)
     return 0;
   }
   const UWORD uwID = ReadLE16(aaubResponse[0].data() + MAX_HEADER_SIZE);
-  // acknowledged, as a client does, so that it is not sent again
+  // acknowledged, as a client does, so that the server acknowledges the request in turn
   peer.SendRaw(Datagram(PKT_ACKNOWLEDGE, 0, BROADCAST_CLIENT_ID,
                         std::vector<UBYTE>(aaubResponse[0].begin() + 1, aaubResponse[0].begin() + 5)));
   peer.Connect(uwID);

@@ -697,6 +697,21 @@ TEST_F(ServerMessages, APlayersNameTakesItsLinesFromItsAddressesBudget)
   EXPECT_EQ(st_psrv->GetPlayersCount(), 3);
 }
 
+// The lines clients make take nothing from the budget of all addresses: names of 1,300 control
+// bytes joining at once from a dozen addresses (over 120 kB of lines, twice that budget) hide no
+// line about another client's connection.
+TEST_F(ServerMessages, LinesClientsMakeHideNoOtherClientsLines)
+{
+  net_iMaxClients = 16;
+  std::vector<ScriptedClient *> apsc;
+  for (ULONG ul = 0; ul < 12; ul++) apsc.push_back(&Streaming(1, 0x7F000010 + ul));
+  for (ULONG ul = 0; ul < 12; ul++) AskForPlayer(*apsc[ul], Character(std::string(1300, '\x01').c_str(), UBYTE(20 + ul)));
+  Passes(20);
+  for (ULONG ul = 0; ul < 12; ul++) ASSERT_TRUE(PlayerAnswered(*apsc[ul])) << ul;
+  Streaming(1, 0x7F000063);
+  EXPECT_EQ(CountPrinted("Server: Sent initialization info to '127.0.0.99'"), 1);
+}
+
 // Registrations that wait for their address are served in the order they came, whichever slots
 // their clients have: a client in a later slot that asked first goes first.
 TEST_F(ServerMessages, WaitingRegistrationsOfAnAddressAreServedInTheOrderTheyCame)
@@ -2550,7 +2565,8 @@ TEST_F(ServerJoin, CostlyRequestsAreAnsweredOnceAndFloodsAreOrderedOut)
 // An address's join answers (the connection reply, the state, the file list) come out of its share
 // of the server's cap for one client: 16 s of ser_iMaxAllowedBPS at once, then that many bytes a
 // second. A client that joins again and again finds its reply waiting once the share is spent,
-// and gets it when the share has refilled; another address's join is answered at once.
+// and gets it when the share has refilled; another address's join is answered at once, as is one
+// of a server with no cap.
 TEST_F(ServerJoin, AnAddressesJoinAnswersComeOutOfItsShare)
 {
   ser_iMaxAllowedBPS = 4000;
@@ -2571,6 +2587,11 @@ TEST_F(ServerJoin, AnAddressesJoinAnswersComeOutOfItsShare)
   EXPECT_FALSE(Admitted(scWaits));
   for (INDEX i = 0; i < 40 && !Admitted(scWaits); i++) Pass(TRUE);
   EXPECT_TRUE(Admitted(scWaits));
+  // with no cap (0 or less) an address's share is still 2048 bytes a second: a join is answered
+  ser_iMaxAllowedBPS = 0;
+  ScriptedClient &scNoCap = Asking(ConnectOffer(), 0x7F000004);
+  for (INDEX i = 0; i < 40 && !Admitted(scNoCap); i++) Pass(TRUE);
+  EXPECT_TRUE(Admitted(scNoCap));
 }
 
 // A hand-shake waits ten seconds for its session request: a request later than that takes no
