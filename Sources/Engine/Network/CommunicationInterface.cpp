@@ -686,7 +686,7 @@ void CCommunicationInterface::UpdateClientSlots(const CTimerValue &tvNow)
         Defence_PrintAbout(ulHost, srv.LinesOf(iClient), strLine);
       }
       Server_ClearClient(iClient);
-      _pNetwork->nl_psrvServer->HandleClientDisconected(iClient);
+      srv.HandleClientDisconected(iClient);
       continue;
     }
     TakeOutput(ci, TRUE, tvNow);

@@ -17,11 +17,6 @@
 #include <Engine/Network/ServerDefences.h>
 #include <Engine/Network/SessionState.h>
 
-static INDEX AtLeastZero(INDEX i)
-{
-  return i > 0 ? i : 0;
-}
-
 // What a joining client must speak.
 static const ULONG CONNECT_MAGIC = 0x56544147;  // "GATV"
 static const INDEX BUILD_VERSION = 10000;
@@ -100,7 +95,7 @@ static CTString RequestRefusal(CServer &srv, INDEX iClient, CNetworkMessage &nm,
     return CTString(0, "MOD:%s\\%s", (const char *)_strModName, (const char *)_strModURL);
   }
   // a client that announces fewer than no players brings none: it is an observer
-  sr.sr_ctWanted = AtLeastZero(ctWanted);
+  sr.sr_ctWanted = ctWanted > 0 ? ctWanted : 0;
 
   // a password offered is a guess of those set (connect, VIP, observer), whatever else decides
   // the request (a full server takes a VIP): one that is none of them counts for the address, a
