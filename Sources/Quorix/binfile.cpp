@@ -35,7 +35,7 @@ void binfile::reset()
   mode = 0;
 }
 
-int binfile::rawclose() { return closemode(); }
+int binfile::rawclose() { closemode(); return 0; }
 int binfile::rawread(void *, int) { return 0; }
 int binfile::rawpeek(void *, int) { return 0; }
 int binfile::rawwrite(const void *, int) { return 0; }

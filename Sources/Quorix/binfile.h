@@ -12,7 +12,7 @@ public:
   enum { modeopen = 1, moderead = 2, modewrite = 4, modeseek = 8, moderesize = 16 };
 
   binfile();                                              // closed, no buffers, no pipe
-  virtual int rawclose();                                 // end of the raw stream; base: closemode
+  virtual int rawclose();                                 // end of the raw stream; base: closemode, 0
   virtual int rawread(void *p, int n);                    // read up to n bytes; base: nothing
   virtual int rawpeek(void *p, int n);                    // look ahead without advancing; base: nothing
   virtual int rawwrite(const void *p, int n);             // write up to n bytes; base: nothing

@@ -1,6 +1,5 @@
 #include "sbinfile.h"
 
-#include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,14 +19,13 @@ int sbinfile::open(const char *path, int m)
   static const int bits[4] = {moderead, modewrite, moderead | modeseek,
                               moderead | modewrite | modeseek | moderesize};
   static const int create[4] = {0, O_CREAT, O_CREAT | O_TRUNC, O_CREAT | O_EXCL};
+  // a program the host starts (the helper that shows a message box, say) inherits no stream
   int flags = access[m & 3] | create[(m >> 2) & 3] | O_CLOEXEC;
   int mbits = bits[m & 3];
   bool seekable = (mbits & modeseek) != 0;
   // A seekable stream must be a regular file: opening a FIFO or a device without O_NONBLOCK
   // could hang, and its length would be meaningless.
-  int h;
-  do h = ::open(path, flags | (seekable ? O_NONBLOCK : 0), 0600);
-  while (h < 0 && errno == EINTR);
+  int h = ::open(path, flags | (seekable ? O_NONBLOCK : 0), 0600);
   if (h < 0) return -1;
   if (seekable) {
     struct stat st;

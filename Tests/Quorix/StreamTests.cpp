@@ -259,6 +259,18 @@ TEST_F(StreamFiles, ControlCommands)
   EXPECT_NE(f.getmode() & binfile::moderead, 0) << "42 keeps a seekable stream readable";
 }
 
+// A stream without its own raw close is closed by the base one, which answers 0 whatever the
+// seek that ends the mode answers.
+TEST(BaseStream, TheBaseRawCloseAnswersZero)
+{
+  struct Stuck : binfile {
+    int rawseek(int) override { return -1; }
+  } f;
+  f.openmode(binfile::moderead | binfile::modeseek, 4, 16);
+  EXPECT_EQ(f.close(), 0);
+  EXPECT_EQ(f.getmode(), 0);
+}
+
 TEST_F(StreamFiles, BufferedReadsMatchUnbufferedOnes)
 {
   std::vector<uint8_t> data(5000);
