@@ -478,7 +478,7 @@ value ShellCall(CShellSymbol &ss, arguments arg)
       _pShell->ErrorF("Function '%s' has too many arguments!", SymbolName(ss));
     } else {
       ShellCallThunk pThunk = ShellFindCallThunk(ss.ss_istType);
-      if (pThunk == NULL || ss.ss_pvValue == NULL) {
+      if (pThunk == NULL) {
         valResult = ValueFloat(-666.0f);
       } else {
         ULONG aulArgs[SHELL_MAX_CALL_ARGUMENT_BYTES / 4];

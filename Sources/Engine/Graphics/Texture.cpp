@@ -184,12 +184,11 @@ void CTextureData::SizeEffectBuffers(INDEX pixWidth, INDEX pixHeight)
 }
 
 // Water simulates at most 64 cells along the longer side.
-static void EffectBufferSize(const CTextureEffectGlobal &teg, INDEX pixWidth, INDEX pixHeight, INDEX &pixW,
-                             INDEX &pixH)
+static void EffectBufferSize(BOOL bWater, INDEX pixWidth, INDEX pixHeight, INDEX &pixW, INDEX &pixH)
 {
   pixW = pixWidth;
   pixH = pixHeight;
-  if (teg.IsWater()) {
+  if (bWater) {
     const INDEX pixLonger = std::max(pixWidth, pixHeight), pixShorter = std::min(pixWidth, pixHeight);
     const INDEX pixOther = pixLonger > 0 ? 64 * pixShorter / pixLonger : 0;
     pixW = pixWidth >= pixHeight ? 64 : pixOther;
@@ -213,7 +212,7 @@ void CTextureData::CreateEffectTexture(INDEX pixWidth, INDEX pixHeight, INDEX me
   td_ptdBase = ptdBase;
   td_ptegEffect = new CTextureEffectGlobal(this, ulGlobalEffect);
   INDEX pixW, pixH;
-  EffectBufferSize(*td_ptegEffect, pixWidth, pixHeight, pixW, pixH);
+  EffectBufferSize(td_ptegEffect->IsWater(), pixWidth, pixHeight, pixW, pixH);
   SizeEffectBuffers(pixW, pixH);
 }
 
@@ -437,10 +436,10 @@ void CTextureData::ReadChunks_t(CTStream *inFile, INDEX iVersion)
                (const char *)ReadingName());
     }
   }
-  // the older buffers are sized anew from the texture
-  if (bOldBuffers && td_ptegEffect != NULL) {
+  // the older buffers are sized anew from the texture, an effect or not
+  if (bOldBuffers) {
     INDEX pixW, pixH;
-    EffectBufferSize(*td_ptegEffect, GetPixWidth(), GetPixHeight(), pixW, pixH);
+    EffectBufferSize(td_ptegEffect != NULL && td_ptegEffect->IsWater(), GetPixWidth(), GetPixHeight(), pixW, pixH);
     SizeEffectBuffers(pixW, pixH);
   }
 }

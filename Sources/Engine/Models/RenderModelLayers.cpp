@@ -54,9 +54,10 @@ static FLOAT3D MipNormal(INDEX iMipVx)
 }
 
 // 0.5 over the length of a reflected unit vector plus the pole's, as the sphere map scales it.
+// A vector rounded a hair past the opposite pole would take the root of a negative sum.
 static DOUBLE SphereScale(FLOAT fAlongPole)
 {
-  return 0.5 / std::max(std::sqrt(2.0 * (DOUBLE)fAlongPole + 2.0), MIN_SPHERE_DIVISOR);
+  return 0.5 / std::max(std::sqrt(std::max(2.0 * (DOUBLE)fAlongPole + 2.0, 0.0)), MIN_SPHERE_DIVISOR);
 }
 
 // ---------------------------------------------------------------- bump

@@ -77,7 +77,7 @@ static void SetProjectionConstants(void)
     fRatioI = ppr.ppr_fRatioX;
     fRatioJ = ppr.ppr_fRatioY;
     f1oFrontClipDistance = 1.0f / fFrontClipDistance;
-    f1oBackClipDistance = fBackClipDistance != 0.0f ? 1.0f / fBackClipDistance : 1.0f;
+    f1oBackClipDistance = 1.0f / fBackClipDistance;
     fDepthBufferFactor = pr.pr_fDepthBufferFactor;
   } else {
     const CParallelProjection3D &ppr = _aprProjection.ap_Parallel;

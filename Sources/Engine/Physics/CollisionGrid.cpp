@@ -65,12 +65,13 @@ static inline BOOL RangesMeet(const CGridRange &gr, const CGridWholeEntry &gw)
   return gr.gr_iMinX <= gr.gr_iMaxX && gr.gr_iMinZ <= gr.gr_iMaxZ && gr.gr_iMinX <= gw.gw_iMaxX && gw.gw_iMinX <= gr.gr_iMaxX && gr.gr_iMinZ <= gw.gw_iMaxZ && gw.gw_iMinZ <= gr.gr_iMaxZ;
 }
 
-// The cells a box covers; FALSE for a box with a broken corner, which covers none.
+// The cells a box covers; FALSE for a box with a corner that is no finite number, which covers
+// none. Any finite end is clamped to the edge cells.
 static BOOL CoveredCells(const FLOATaabbox3D &box, CGridRange &gr)
 {
   const FLOAT3D &vMin = box.Min();
   const FLOAT3D &vMax = box.Max();
-  if (!IsValidFloat(vMin(1)) || !IsValidFloat(vMin(3)) || !IsValidFloat(vMax(1)) || !IsValidFloat(vMax(3))) {
+  if (!std::isfinite(vMin(1)) || !std::isfinite(vMin(3)) || !std::isfinite(vMax(1)) || !std::isfinite(vMax(3))) {
     return FALSE;
   }
   gr.gr_iMinX = GridCoordinate(std::floor((DOUBLE)vMin(1) * 0.5));

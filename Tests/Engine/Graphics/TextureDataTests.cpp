@@ -392,6 +392,24 @@ TEST_F(TextureData, DamagedFilesThrow)
   EXPECT_EQ(strmOut.GetStreamSize(), 0) << "nothing written";
 }
 
+// Older buffers are sized anew from the pixel size after the last chunk, also in a file that
+// makes no effect.
+TEST_F(TextureData, OlderBuffersWithoutAnEffectTakeThePixelSize)
+{
+  CTMemoryStream strmAnim;
+  Animations(strmAnim);
+  const std::string strAnim = streamtest::MemoryStreamData(strmAnim);
+  CTextureData tdPlain, tdOlder;
+  ASSERT_EQ(ReadFrom(tdPlain, FileWith(64, 32, 1, 0, strAnim)), "");
+  ASSERT_EQ(ReadFrom(tdOlder, FileWith(64, 32, 1, 0, "FXBF" + strAnim)), "");
+  EXPECT_EQ(tdOlder.td_ptegEffect, nullptr);
+  EXPECT_EQ(tdOlder.td_pixEffectBufferWidth, 32);
+  EXPECT_EQ(tdOlder.td_pixEffectBufferHeight, 16);
+  ASSERT_NE(tdOlder.td_pubEffectBufferB, nullptr);
+  EXPECT_EQ(std::string((const char *)tdOlder.td_pubEffectBufferB, 32 * 16), std::string(32 * 16, 0));
+  EXPECT_EQ(tdOlder.GetUsedMemory() - tdPlain.GetUsedMemory(), 2 * 32 * 16);
+}
+
 TEST_F(TextureData, BaseTexturesNamingTheirOwnFile)
 {
   // A's base is itself; B's base is C, whose base is B again
@@ -541,6 +559,12 @@ TEST_F(TextureCreation, ScriptsMakeAnimatedTexturesBesideThemselves)
   EXPECT_EQ(Description("SCR/Plain.TEX"), "1x1m(32x32) 3/6 1(2)anim");
   EXPECT_EQ(streamtest::ReadFile(streamtest::InstallDir() + "SCR/Plain.TEX"),
             streamtest::ReadFile(streamtest::InstallDir() + "SCR/Blink.TEX"));
+  // a directory line puts its name and a backslash before the frames' names
+  WriteScript("SCR/Folder.scr", "TEXTURE_WIDTH 1.0\nTEXTURE_MIPMAPS 3\nANIM_START\nDIRECTORY SCR\nANIMATION Blink\n"
+                                "SPEED 0.1\nA.TGA\nB.TGA\nANIM_END\nEND\n");
+  ProcessScript_t(Fnm("SCR/Folder.scr"));
+  EXPECT_EQ(streamtest::ReadFile(streamtest::InstallDir() + "SCR/Folder.TEX"),
+            streamtest::ReadFile(streamtest::InstallDir() + "SCR/Plain.TEX"));
   WriteScript("SCR/Strong.scr", "TEXTURE_32BIT\nANIM_START\nANIMATION A\nSPEED 1\nSCR\\A.TGA\nANIM_END\n"
                                 "TEXTURE_WIDTH 4\nEND\n");
   ProcessScript_t(Fnm("SCR/Strong.scr"));

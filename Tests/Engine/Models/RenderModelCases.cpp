@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <set>
 #include <vector>
@@ -930,6 +931,14 @@ protected:
     return _aDraws;
   }
   static void SetTexture(CTextureObject &to, const char *strName) { to.SetData_t(CTFileName(CTString(strName))); }
+  // The first surface of the model takes the reflection layer; the object has both textures.
+  static void Reflecting(DetachedModel &dm, CModelObject &mo)
+  {
+    SetSurfaces(dm.dm_md, {{0, SRF_DIFFUSE | SRF_REFLECTIONS}});
+    mo.SetData(&dm.dm_md);
+    SetTexture(mo.mo_toTexture, "Models/Skin.tex");
+    SetTexture(mo.mo_toReflection, "Models/Layer.tex");
+  }
 };
 
 } // namespace
@@ -1141,11 +1150,8 @@ TEST_F(ModelView, ModelsOutsideHazeAndFogLoseThemByTheirBoxes)
 TEST_F(ModelView, TheColourDisplayPaintsPaletteColoursAndNoLayers)
 {
   DetachedModel dm(SixSurfaces());
-  SetSurfaces(dm.dm_md, {{0, SRF_DIFFUSE | SRF_REFLECTIONS}});
   CModelObject mo;
-  mo.SetData(&dm.dm_md);
-  SetTexture(mo.mo_toTexture, "Models/Skin.tex");
-  SetTexture(mo.mo_toReflection, "Models/Layer.tex");
+  Reflecting(dm, mo);
   _mrpModelRenderPrefs.SetTextureType(0x20);
   CRenderModel rm;
   const std::vector<ModelDraw> aDraws = Draw(mo, rm);
@@ -1213,6 +1219,34 @@ TEST_F(ModelView, EffectLayersFollowTheirConditions)
     }
     EXPECT_EQ(ctLayer, row.ctLayerDraws) << row.strCase;
   }
+}
+
+// A reflected vector that rounds a hair past straight down still maps onto the sphere texture.
+TEST_F(ModelView, AReflectionJustPastThePoleStaysOnTheTexture)
+{
+  DetachedModel dm(SixSurfaces());
+  CModelObject mo;
+  Reflecting(dm, mo);
+  CRenderModel rm;
+  // no normal turns the viewer's direction, which points down one rounding step past unit length
+  const std::vector<ModelDraw> aDraws = Draw(mo, rm, 0, [](CRenderModel &rmDrawn) {
+    rmDrawn.rm_mRotation = FLOATmatrix3D(0.0f);
+    FLOATmatrix3D &mV = _aprProjection->pr_mWorldToView;
+    mV(3, 1) = 0.0f;
+    mV(3, 2) = std::nextafter(1.0f, 2.0f);
+    mV(3, 3) = 0.0f;
+  });
+  int ctReflections = 0;
+  for (const ModelDraw &d : aDraws) {
+    if (d.bBlend && d.eSrc == GFX_SRC_ALPHA && d.eDst == GFX_ONE_MINUS_SRC_ALPHA) {
+      ctReflections++;
+      for (const GFXTexCoord &tex : d.atex) {
+        EXPECT_EQ(tex.u, 0.5f);
+        EXPECT_EQ(tex.v, 0.5f);
+      }
+    }
+  }
+  EXPECT_GT(ctReflections, 0);
 }
 
 TEST_F(ModelView, BumpDetailAndSpecularColoursAndCoordinates)
@@ -1399,6 +1433,11 @@ TEST_F(ModelView, PatchTexturesGetTheirPlacementInTheTextureMatrixAndNoTriangles
   EXPECT_EQ(_fgl.Count("glMatrixMode", {GL_TEXTURE}), 1);
   EXPECT_EQ(_fgl.calls.back().strName, "glMatrixMode");
   EXPECT_EQ(_fgl.calls.back().adArgs[0], GL_MODELVIEW);
+  // a mip of an older file lists no polygons per patch: no patch has elements to show
+  md.md_MipInfos[0].mmpi_aPolygonsPerPatch.Clear();
+  _fgl.calls.clear();
+  mo.RenderPatches_View(rm);
+  EXPECT_EQ(_fgl.Count("glScalef"), 0);
   EndModelRenderingView(FALSE);
 }
 

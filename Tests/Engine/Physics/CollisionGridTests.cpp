@@ -63,6 +63,8 @@ TEST_F(CollisionGrid, BoxesAreFiledUnderTheCellsTheyCover)
     {"negative half cell", FLOAT3D(-1, 0, -1), FLOAT3D(-0.5f, 0, -0.5f), Range(-1, 0, -1, 0)},
     {"y plays no part", FLOAT3D(2.5f, -1e6f, 0), FLOAT3D(3, 1e6f, 0), Range(1, 2, 0, 0)},
     {"beyond 64000", FLOAT3D(64001, 0, -70000), FLOAT3D(65000, 0, -64001), Range(32000, 32000, -32000, -32000)},
+    // the bit pattern 0xCDCDCDCD is a number like any other
+    {"-431602080", FLOAT3D(-431602080.0f, 0, 0), FLOAT3D(-64001, 0, 1), Range(-32000, -32000, 0, 1)},
     {"4096 cells on an axis", FLOAT3D(0, 0, 0), FLOAT3D(8190, 0, 0), Range(0, 4095, 0, 0)},
     {"more than 4096 cells", FLOAT3D(0, 0, 0), FLOAT3D(8192, 0, 0), Cells()},
     {"65536 cells in all", FLOAT3D(0, 0, 0), FLOAT3D(510, 0, 510), Range(0, 255, 0, 255)},
