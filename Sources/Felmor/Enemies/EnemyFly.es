@@ -327,7 +327,7 @@ functions:
   }
 
   // Sinking along -vUp, the enemy can no longer come down on anything: every brush, terrain and
-  // body the world holds (its own parts aside) lies wholly below it.
+  // body the world holds (its own parts aside) lies wholly above its top, so it has sunk past them.
   BOOL NothingBelow(const FLOAT3D &vUp)
   {
     FLOAT fLowest, fTop;

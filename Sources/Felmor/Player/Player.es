@@ -4429,7 +4429,7 @@ functions:
     }
   }
 
-  // The light's colour animation; the player works without it.
+  // The light's colour animation, played once; the player works without it.
   void StartLightAnimation(void)
   {
     try {
@@ -4438,7 +4438,7 @@ functions:
       WarningMessage(TRANS("Cannot load Animations\\BasicEffects.ani: %s"), strError);
     }
     if (m_aoLightAnimation.GetData() != NULL) {
-      m_aoLightAnimation.PlayAnim(BASIC_EFFECTS_ANIM_PLAYER_LIGHT, APF_LOOPING);
+      m_aoLightAnimation.PlayAnim(BASIC_EFFECTS_ANIM_PLAYER_LIGHT, 0);
     }
   }
 

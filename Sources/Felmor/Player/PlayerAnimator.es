@@ -1101,7 +1101,6 @@ procedures:
       on (EBegin) : { resume; }
       on (EReminder er) : { call ReminderAction(er); }
       on (EEnd) : { stop; }
-      otherwise () : { resume; }
     }
     Destroy();   // 0x1960003
     return;

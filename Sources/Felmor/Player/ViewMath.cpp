@@ -62,11 +62,11 @@ void ApplyEarthquake(const ViewEarthquake &ve, FLOAT tmNow, CPlacement3D &plView
   } else {
     fEnvelope = exp(-ve.ve_fFade * d);
   }
-  const FLOAT fFactor = fEnvelope * fFalloff;
+  // each wave is scaled by the envelope and then by the falloff, in that order
   const FLOAT fTurn = d * 2.0f * dPi;
-  plView.pl_vPosition(2) += ve.ve_fIntensityY * sin(ve.ve_fFrequencyY * fTurn) * fFactor;
-  plView.pl_aOrientation(3) += ve.ve_fIntensityB * sin(ve.ve_fFrequencyB * fTurn) * fFactor;
-  plView.pl_vPosition(3) += ve.ve_fIntensityZ * sin(ve.ve_fFrequencyZ * fTurn) * fFactor;
+  plView.pl_vPosition(2) += ve.ve_fIntensityY * sin(ve.ve_fFrequencyY * fTurn) * fEnvelope * fFalloff;
+  plView.pl_aOrientation(3) += ve.ve_fIntensityB * sin(ve.ve_fFrequencyB * fTurn) * fEnvelope * fFalloff;
+  plView.pl_vPosition(3) += ve.ve_fIntensityZ * sin(ve.ve_fFrequencyZ * fTurn) * fEnvelope * fFalloff;
 }
 
 INDEX DamageRed(FLOAT fDamageAmount, BOOL bWoundTick)

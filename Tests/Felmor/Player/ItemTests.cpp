@@ -501,8 +501,8 @@ TEST_F(ItemTest, AllMessagesCheat)
   cmp_bUpdateInBackground = FALSE;
 }
 
-// The level's totals from its music holder, added to the game's; without one only the level's
-// statistics are cleared, and there is no fuss.
+// The level's totals from its music holder, added to the game's; without one, or with an entity of
+// another class so named, only the level's statistics are cleared, and there is no fuss.
 TEST_F(ItemTest, LevelStatisticsFromTheMusicHolder)
 {
   CPlayer *pplr = Join(0);
@@ -515,6 +515,20 @@ TEST_F(ItemTest, LevelStatisticsFromTheMusicHolder)
   EXPECT_EQ(pplr->m_stLevel.ps_iKills, 0);
   EXPECT_EQ(pplr->m_stLevelTotal.ps_iKills, 7);
   EXPECT_FALSE(pplr->IsFuss());
+
+  // an entity of another class named so, from a world file or a saved game, counts as none
+  CEntity *penNamed = Create("Marker");
+  Property<CTString>(penNamed, 0xCA01) = "MusicHolder";
+  pplr->FindMusicHolder();
+  ASSERT_EQ((CEntity *)pplr->m_penMusicHolder, penNamed);
+  pplr->m_stLevel.ps_iKills = 4;
+  pplr->UpdateLevelStats();
+  EXPECT_EQ(pplr->m_stLevel.ps_iKills, 0);
+  EXPECT_EQ(pplr->m_stLevelTotal.ps_iKills, 7);
+  EXPECT_EQ(pplr->m_stGameTotal.ps_iKills, 20);
+  EXPECT_FALSE(pplr->IsFuss());
+  Property<CTString>(penNamed, 0xCA01) = "Marker";
+  pplr->m_penMusicHolder = NULL;
 
   CMusicHolder *pmh = (CMusicHolder *)Create("MusicHolder");
   pmh->Initialize(EVoid());

@@ -179,6 +179,17 @@ TEST_F(PlayerAnimatorTest, ClassTablesAndEvents)
   EXPECT_EQ(An<INDEX>(AN_FLARE), 1);
   EXPECT_EQ(An<INDEX>(AN_SECONDFLARE), 1);
   EXPECT_NE(m_pan->GetFlags() & ENF_CROSSESLEVELS, 0u);
+  // its wait takes reminders and no event it does not name, and goes on waiting
+  EReminder er;
+  er.iValue = 3;
+  An<BOOL>(AN_CHANGEWEAPON) = TRUE;
+  EXPECT_TRUE(m_pan->HandleEvent(er));
+  EXPECT_FALSE(An<BOOL>(AN_CHANGEWEAPON));
+  EXPECT_FALSE(m_pan->HandleEvent(ETrigger()));
+  EXPECT_FALSE(m_pan->HandleEvent(ETimer()));
+  An<BOOL>(AN_CHANGEWEAPON) = TRUE;
+  EXPECT_TRUE(m_pan->HandleEvent(er));
+  EXPECT_FALSE(An<BOOL>(AN_CHANGEWEAPON));
 }
 
 /*-------------------------------------------------------------------------- the legs */

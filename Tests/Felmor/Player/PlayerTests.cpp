@@ -449,6 +449,10 @@ TEST_F(PlayerTest, StartsAfterAFifthOfASecond)
   Tick();
   EXPECT_TRUE(pplr->GetFlags() & ENF_ALIVE);
   EXPECT_EQ(pplr->en_fHealth, 100.0f);   // TopHealth at normal difficulty
+  // its light plays animation 5 once
+  ASSERT_NE(pplr->m_aoLightAnimation.GetData(), nullptr);
+  EXPECT_EQ(pplr->m_aoLightAnimation.GetAnim(), 5);
+  EXPECT_EQ(pplr->m_aoLightAnimation.ao_ulPlayFlags & APF_LOOPING, 0u);
   // the first latency snapshot after the start has no samples: the average stays
   EXPECT_EQ(Property<FLOAT>(pplr, PLR_LATENCYAVG), 0.0f);
 

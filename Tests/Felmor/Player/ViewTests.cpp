@@ -108,6 +108,45 @@ TEST(ViewMath, ShakesStayBoundedAndNeverBreakTheView)
   EXPECT_TRUE(std::isfinite(pl.pl_vPosition(2)));
 }
 
+// Each wave of a quake is scaled by the envelope and then by the falloff, in that order, for a
+// quake that builds up and for one that only decays, near the epicentre and far from it.
+TEST(ViewMath, EarthquakeWavesScaleByTheEnvelopeThenTheFalloff)
+{
+  const DOUBLE dPi = 3.14159265358979323846;
+  const CPlacement3D plStart(FLOAT3D(1, 2, 3), ANGLE3D(10, 0, 0));
+  INDEX ctTold = 0;   // values where the other grouping would have given another view
+  for (BOOL bFadeIn : {FALSE, TRUE}) {
+    const ViewEarthquake ve = {5.0f, FLOAT3D(0, 0, 0), 37.0f, 0.7f, 1.3f, 2.1f, 3.7f, 1.9f, 0.9f, 2.3f, bFadeIn};
+    for (FLOAT fX : {0.0f, 3.3f, 11.1f, 29.0f}) {
+      for (INDEX i = 1; i < 60; i++) {
+        const FLOAT tm = 5.0f + i * 0.05f;
+        CPlacement3D pl = plStart;
+        pl.pl_vPosition(1) = fX;
+        ApplyEarthquake(ve, tm, pl);
+        const FLOAT d = tm - ve.ve_tmStart;
+        const FLOAT fFalloff = (ve.ve_fFalloff - FLOAT3D(fX, 2, 3).Length()) / ve.ve_fFalloff;
+        const FLOAT fEnvelope = bFadeIn ? std::exp((DOUBLE)((d - 2.0f) * (1.0f / d) * ve.ve_fFade))
+                                        : std::exp((DOUBLE)(-ve.ve_fFade * d));
+        const FLOAT fTurn = d * 2.0f * dPi;
+        const DOUBLE dWaveY = ve.ve_fIntensityY * std::sin((DOUBLE)(ve.ve_fFrequencyY * fTurn));
+        const DOUBLE dWaveB = ve.ve_fIntensityB * std::sin((DOUBLE)(ve.ve_fFrequencyB * fTurn));
+        const DOUBLE dWaveZ = ve.ve_fIntensityZ * std::sin((DOUBLE)(ve.ve_fFrequencyZ * fTurn));
+        const FLOAT fY = plStart.pl_vPosition(2) + dWaveY * fEnvelope * fFalloff;
+        const FLOAT fB = plStart.pl_aOrientation(3) + dWaveB * fEnvelope * fFalloff;
+        const FLOAT fZ = plStart.pl_vPosition(3) + dWaveZ * fEnvelope * fFalloff;
+        EXPECT_EQ(pl.pl_vPosition(2), fY) << bFadeIn << " " << fX << " " << i;
+        EXPECT_EQ(pl.pl_aOrientation(3), fB) << bFadeIn << " " << fX << " " << i;
+        EXPECT_EQ(pl.pl_vPosition(3), fZ) << bFadeIn << " " << fX << " " << i;
+        const FLOAT fFactor = fEnvelope * fFalloff;
+        ctTold += fY != (FLOAT)(plStart.pl_vPosition(2) + dWaveY * fFactor);
+        ctTold += fB != (FLOAT)(plStart.pl_aOrientation(3) + dWaveB * fFactor);
+        ctTold += fZ != (FLOAT)(plStart.pl_vPosition(3) + dWaveZ * fFactor);
+      }
+    }
+  }
+  EXPECT_GT(ctTold, 0);
+}
+
 /*-------------------------------------------------------------------------- the view */
 
 const ULONG PLV_DISTANCE = 0x19303, PLV_TARGETTOCAMERA = 0x19304;
