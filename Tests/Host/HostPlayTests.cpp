@@ -1594,11 +1594,37 @@ TEST_F(HostPlayWindowTest, ArrowKeysTurnAtAPaceToAimBy)
   }
 }
 
+// The longest wait, in milliseconds, between two of the client's actions (its unreliable packets,
+// as net_bReportPackets prints them: "T: Sent sequence: S to ID: I, reliable flag: 0", T in ms)
+// from the first iFrom bytes of its output on, up to the first one after iUntil: a client that
+// draws 20 frames a second or more sends one each tick (50 ms), at most a frame late.
+static long LongestWaitBetweenActions(const std::string &strOut, size_t iFrom, size_t iUntil)
+{
+  long lLongest = 0;
+  long lLast = -1;
+  std::istringstream iss(strOut.substr(iFrom));
+  for (std::string strLine; std::getline(iss, strLine);) {
+    unsigned long ulMs = 0;
+    int iSequence = 0, iID = 0, iFlags = -1;
+    if (sscanf(strLine.c_str(), "%lu: Sent sequence: %d to ID: %d, reliable flag: %d", &ulMs, &iSequence, &iID,
+               &iFlags) != 4 || iFlags != 0) {
+      continue;
+    }
+    lLongest = lLast >= 0 ? std::max(lLongest, long(ulMs) - lLast) : 0;
+    lLast = long(ulMs);
+    if (size_t(iss.tellg()) + iFrom > iUntil) {
+      break;
+    }
+  }
+  return lLongest;
+}
+
 // A tap of W as a person taps it (30 ms), in a client's window on a dedicated server, whose
 // answer comes back ticks after the action went: each tap steps the player, well under a metre.
 // A client that draws fewer than 20 frames a second (a loaded machine, a sanitizer's build) sends
-// its actions late, and the server plays the last one it had again: such a tap steps on, so most
-// of five taps, not every one, must make a single step.
+// its actions late, and the server plays the last one it had again: such a tap steps on. So a tap
+// is judged only when no two of the client's actions from the press until the step showed went
+// more than a tick and a half apart; most of those taps, not every one, must make a single step.
 TEST_F(HostPlayWindowTest, ATapOfWStepsOnceOnAServer)
 {
   const int iPort = hosttest::FreeUdpPort();
@@ -1608,7 +1634,7 @@ TEST_F(HostPlayWindowTest, ATapOfWStepsOnceOnAServer)
                                                   "Levels/Z1_Hall.wld", "--exec", strPort});
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
   hosttest::Process &prc = Start("client", {"--no-persist", "--window", "64x48", "--client", "127.0.0.1", "--exec",
-                                            strPort + " cmd_cmdOnTick=\"ZV_Report();\";"},
+                                            strPort + " cmd_cmdOnTick=\"ZV_Report();\"; net_bReportPackets=1;"},
                                  "x11");
   ASSERT_TRUE(WaitForReport(prc, "the player has come into the game", [](const Report &r) { return r.tm >= 1.0f; }));
   const std::string strWindow = GameWindow(prc.Pid());
@@ -1618,15 +1644,20 @@ TEST_F(HostPlayWindowTest, ATapOfWStepsOnceOnAServer)
   for (int iTap = 0; iTap < 5; iTap++) {
     Report rStand, rStepped;
     ASSERT_TRUE(WaitUntilStill(prc, rStand));
+    const size_t iFrom = prc.Output().size();
+    size_t iMoved = iFrom;
     ASSERT_TRUE(Xdo("keydown w sleep 0.03 keyup w"));
-    ASSERT_TRUE(WaitForReport(prc, "a tap of W moved the player", [&](const Report &r) {
+    ASSERT_TRUE(WaitForAnyReport(prc, "a tap of W moved the player", [&](const Report &r) {
       return hypotf(r.fX - rStand.fX, r.fZ - rStand.fZ) > 0.05f;
-    }));
+    }, iMoved));
     ASSERT_TRUE(WaitUntilStill(prc, rStepped));
-    // one step of a tick, two should the client see two ticks applied at once
+    // one step of a tick (0.35 m), two should the client see two ticks applied at once
     const float fStep = hypotf(rStepped.fX - rStand.fX, rStepped.fZ - rStand.fZ);
-    ctFar += fStep >= 0.8f;
-    m_procs.Note("tap " + std::to_string(iTap) + ": " + std::to_string(fStep) + " m");
+    const long lWait = LongestWaitBetweenActions(prc.Output(), iFrom, iMoved);
+    const bool bJudged = lWait <= 75;
+    ctFar += bJudged && fStep >= 0.8f;
+    m_procs.Note("tap " + std::to_string(iTap) + ": " + std::to_string(fStep) + " m, actions at most " +
+                 std::to_string(lWait) + " ms apart" + (bJudged ? "" : ": not judged"));
   }
   EXPECT_LE(ctFar, 2);
   EXPECT_EQ(prc.Stop(), 0);
