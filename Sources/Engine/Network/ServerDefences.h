@@ -99,7 +99,8 @@ SQUAD Defence_Now(void);
 
 // The log. A line about a remote machine is printed when it fits its address's budget and the
 // budget of all addresses for its kind; one that does not is held back and counted, and the
-// count goes before the next line of that kind printed. A line longer than a budget ever holds
+// count goes before the next line of that kind printed, charged with it to the budget of all (a
+// line that does not fit with it is held back too). A line longer than a budget ever holds
 // fits a full one and leaves a debt, as does a name looked up longer than the address it was
 // measured with.
 ENGINE_API void Defence_PrintF(ULONG ulAddress, LogKind lk, const char *strFormat, ...); // formatted, then bounded
