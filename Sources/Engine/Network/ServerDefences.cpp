@@ -596,7 +596,7 @@ void Defence_RemovePending(ULONG ulAddress, UWORD uwPort)
 // ---------------------------------------------------------------- query answers
 
 // Whoever sends the agent a query gets at most one answer each 100 ms, and answers of at most
-// 8 kB a second (long player names make a reply of kilobytes for a query of eight bytes), so that
+// 8 kB a second (an answer is one datagram of up to 1 kB for a query of eight bytes), so that
 // the agent cannot be used to flood a third party with replies larger than the queries. The
 // answers of all have budgets too, 32 answers and 64 kB a second: an address that asks now and
 // then (a server browser asks once when it lists the servers, a few times while it shows them)

@@ -48,7 +48,8 @@
 // |   stray datagrams                      |   in all, for each                                 |                         |
 // | query answers                          | one each 100 ms and 8 kB/s an address; addresses   | the server's link, its  |
 // |                                        |   asking faster: half of 32 and of 64 kB a second  |   place in server lists |
-// |                                        |   at most; the others while any of the 64 kB left  |                         |
+// |                                        |   at most; the others while any of the 64 kB left; |                         |
+// |                                        |   each one datagram of 1 kB at most (GameAgent.cpp)|                         |
 // | GameAgent challenges                   | only from the master's address; a heartbeat a      | the master's list       |
 // |                                        |   second at most (GameAgent.cpp)                   |                         |
 //
