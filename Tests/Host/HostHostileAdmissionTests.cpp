@@ -55,6 +55,34 @@ TEST_F(HostHostileAdmission, RefusedConnectionsNeitherTakeAJoiningClientsSlotNor
   }
 }
 
+// Sixteen loops make about a hundred refused connections a second over 64 addresses for 20 s.
+// Nearly every line about them that is printed comes after some held back, with the line that
+// tells of those: all these lines together stay within the log's budget of all for lines about
+// connections that were not admitted, 16 kB and then 1 kB a second.
+TEST_F(HostHostileAdmission, ARefusedFloodsLinesAndTheCountsOfThoseHeldBackStayWithinTheBudget)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  const double dStart = hosttest::Now();
+  RefusedFlood rf(m_iPort, 16, 64);
+  usleep(20000000);
+  rf.Stop();
+  EXPECT_EQ(prcServer.Stop(), 0);
+  const double dSeconds = hosttest::Now() - dStart;
+  m_procs.Note(std::to_string(rf.rf_ctConnections) + " refused connections in " + hosttest::Seconds(dSeconds));
+  EXPECT_GT(rf.rf_ctConnections, 1000);
+  const std::string strServer = prcServer.Output();
+  const std::string strTold = " more lines about connections from ";
+  EXPECT_GT(CountOf(strServer, strTold), 0);
+  // a refusal's line names the address, and goes on in a line that tells the player what to do
+  const std::vector<std::string> astrAbout = {"'127.0.10.", "Please update your game to the version this server runs.\n",
+                                              strTold};
+  const double dBytes = BytesOfLinesWith(strServer, astrAbout);
+  EXPECT_GE(dBytes, 16384.0);
+  EXPECT_LE(dBytes, 16384.0 + 1024.0 * dSeconds)
+    << BytesOfLinesWith(strServer, {strTold}) << " bytes of them tell of lines held back";
+}
+
 // A connection that only shook hands sends what only an admitted client may, 600 datagrams a
 // second for 5 s: synchronisation checks with a wrong CRC, requests for the file list and for
 // resends, its limits. Nothing answers it, no line tells of it, and once it falls silent its slot

@@ -22,22 +22,6 @@ std::vector<uint8_t> PauseRequest(bool bPause)
   return (MessageWriter(16) << uint32_t(bPause)).mw_aub;
 }
 
-// A scripted slot admitted, connected for one player and registered as one named so, once the
-// reply to its request has begun to come; the player's "joined" line on the server's console is
-// waited for.
-::testing::AssertionResult PlayerIn(ScriptedSlot &ss, Process &prcServer, const std::string &strName)
-{
-  if (!ss.Admit()) return ::testing::AssertionFailure() << "no id for " << strName;
-  ss.AskForSession(ScriptedSlot::ConnectRequest(1));
-  for (const double dStart = hosttest::Now(); ss.ss_ctReliable == 0 && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
-    usleep(2000);
-    ss.Pump();
-  }
-  ss.SendMessage(ScriptedSlot::PlayerRequest(strName));
-  if (!prcServer.WaitForText(strName + "^r joined\n")) return ::testing::AssertionFailure() << strName << " never joined";
-  return ::testing::AssertionSuccess();
-}
-
 // Four connections of the honest client's address announce a player, take their answers at
 // 1000 bytes a second, and ask for the session's state again as soon as it has come, so that an
 // answer of the server is always on its way to them; they never add a player. Each is ordered out

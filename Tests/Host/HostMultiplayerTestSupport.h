@@ -203,6 +203,18 @@ private:
   }
 };
 
+// A UDP socket bound to a loopback address of its own (host order), non-blocking.
+inline int LoopbackSocket(uint32_t ulAddress)
+{
+  const int h = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in sin = {};
+  sin.sin_family = AF_INET;
+  sin.sin_addr.s_addr = htonl(ulAddress);
+  bind(h, (sockaddr *)&sin, sizeof(sin));
+  fcntl(h, F_SETFL, fcntl(h, F_GETFL) | O_NONBLOCK);
+  return h;
+}
+
 // The bytes of the lines of a text that hold any of those pieces, line ends counted.
 inline double BytesOfLinesWith(const std::string &str, const std::vector<std::string> &astrPieces)
 {
@@ -435,6 +447,22 @@ inline ::testing::AssertionResult ObserverIn(ScriptedSlot &ss)
     ss.Pump();
   }
   if (ss.ss_ctReliable < 2) return ::testing::AssertionFailure() << "no reply to the connect request";
+  return ::testing::AssertionSuccess();
+}
+
+// A scripted slot admitted, connected for one player and registered as one named so, once the
+// reply to its request has begun to come; the player's "joined" line on the server's console is
+// waited for.
+inline ::testing::AssertionResult PlayerIn(ScriptedSlot &ss, Process &prcServer, const std::string &strName)
+{
+  if (!ss.Admit()) return ::testing::AssertionFailure() << "no id for " << strName;
+  ss.AskForSession(ScriptedSlot::ConnectRequest(1));
+  for (const double dStart = hosttest::Now(); ss.ss_ctReliable == 0 && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+    usleep(2000);
+    ss.Pump();
+  }
+  ss.SendMessage(ScriptedSlot::PlayerRequest(strName));
+  if (!prcServer.WaitForText(strName + "^r joined\n")) return ::testing::AssertionFailure() << strName << " never joined";
   return ::testing::AssertionSuccess();
 }
 

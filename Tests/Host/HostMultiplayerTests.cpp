@@ -1046,18 +1046,9 @@ TEST_F(HostPlayers, QueriesFromManyAddressesAreBoundedInAll)
   sinQuery.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   sinQuery.sin_port = htons(m_iPort + 1);
   // 127.0.0.2 to 127.0.0.251, 127.0.0.1 for the one asking besides and 127.0.0.252 afterwards
-  auto Socket = [](uint32_t ulAddress) {
-    const int h = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sin = {};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(ulAddress);
-    bind(h, (sockaddr *)&sin, sizeof(sin));
-    fcntl(h, F_SETFL, fcntl(h, F_GETFL) | O_NONBLOCK);
-    return h;
-  };
   std::vector<int> ahSenders;
-  for (uint32_t i = 2; i < 252; i++) ahSenders.push_back(Socket(0x7F000000 | i));
-  const int hOther = Socket(INADDR_LOOPBACK);
+  for (uint32_t i = 2; i < 252; i++) ahSenders.push_back(LoopbackSocket(0x7F000000 | i));
+  const int hOther = LoopbackSocket(INADDR_LOOPBACK);
   auto Send = [&](int h, const std::string &str) {
     sendto(h, str.data(), str.size(), 0, (sockaddr *)&sinQuery, sizeof(sinQuery));
   };
@@ -1103,15 +1094,15 @@ TEST_F(HostPlayers, QueriesFromManyAddressesAreBoundedInAll)
   EXPECT_GT(ctReplies, 0);
   EXPECT_LE(dReplyBytes, 65536.0 * (dSeconds + 1.0));
   usleep(1100000);
-  const int hFresh = Socket(0x7F0000FC);
+  const int hFresh = LoopbackSocket(0x7F0000FC);
   EXPECT_TRUE(AnsweredWithin(hFresh, 5.0));
   close(hFresh);
 
   // seventy more addresses, 127.0.1.1 to 127.0.1.70, each asking ten times a second: a browser
   // that asks once a second is answered (but maybe once, while their first queries come)
   std::vector<int> ahFast;
-  for (uint32_t i = 1; i <= 70; i++) ahFast.push_back(Socket(0x7F000100 | i));
-  const int hBrowser = Socket(0x7F0000FD);
+  for (uint32_t i = 1; i <= 70; i++) ahFast.push_back(LoopbackSocket(0x7F000100 | i));
+  const int hBrowser = LoopbackSocket(0x7F0000FD);
   int ctBrowserAsked = 0, ctBrowserAnswered = 0;
   double dBrowserAsked = 0.0;
   for (const double dStart = hosttest::Now(); hosttest::Now() - dStart < 8.0; usleep(100000)) {
@@ -1140,6 +1131,73 @@ TEST_F(HostPlayers, QueriesFromManyAddressesAreBoundedInAll)
   EXPECT_NE(prcServer.Output().find(" more queries from "), std::string::npos);
   for (int h : ahSenders) close(h);
   close(hOther);
+}
+
+// Players with the longest names a player may have, three of 1,320 bytes and one of 480, cannot
+// make the query port's answers large: each answer is one datagram of 1024 bytes at most, the
+// shorter player's entry in it and the longer ones left out. Fifty addresses asking for the
+// status once a second each then take less than the answers' budget of all, and a browser of
+// another address asking as often for 15 s gets at least 12 answers of 15.
+TEST_F(HostPlayers, LongNamesLeaveQueryAnswersOneDatagramAndABrowserItsAnswers)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Idlers idl;
+  const std::vector<std::string> astrNames = {std::string(1320, 'a'), std::string(1320, 'b'), std::string(480, 'c'),
+                                              std::string(1320, 'd')};
+  for (size_t i = 0; i < astrNames.size(); i++) {
+    const std::string strAddress = "127.0.7." + std::to_string(11 + i);
+    ASSERT_TRUE(PlayerIn(idl.Add(m_iPort, strAddress.c_str()), prcServer, astrNames[i]));
+  }
+  sockaddr_in sinQuery = {};
+  sinQuery.sin_family = AF_INET;
+  sinQuery.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sinQuery.sin_port = htons(m_iPort + 1);
+  // 127.0.20.1 to 127.0.20.50, and the browser 127.0.21.1 last
+  std::vector<int> ahAskers;
+  for (uint32_t i = 1; i <= 50; i++) ahAskers.push_back(LoopbackSocket(0x7F001400 | i));
+  ahAskers.push_back(LoopbackSocket(0x7F001501));
+  const std::string strTail = "\\final\\\\queryid\\333.1";
+  const std::string strShortEntry = "\\" + astrNames[2] + "\\frags_";
+  int ctDatagrams = 0, ctBrowserAnswered = 0, ctWithoutTail = 0, ctWithoutShortEntry = 0;
+  size_t ctLongest = 0;
+  auto Take = [&](size_t iAsker) {
+    char ach[65536];
+    for (ssize_t sl; (sl = recv(ahAskers[iAsker], ach, sizeof(ach), 0)) > 0;) {
+      const std::string str(ach, sl);
+      const bool bTail = str.size() >= strTail.size() && str.substr(str.size() - strTail.size()) == strTail;
+      ctDatagrams++;
+      ctLongest = std::max(ctLongest, str.size());
+      ctWithoutTail += !bTail;
+      ctWithoutShortEntry += str.find(strShortEntry) == std::string::npos;
+      ctBrowserAnswered += bTail && iAsker + 1 == ahAskers.size();
+    }
+  };
+  // each asks 15 times, a second apart, the askers spread over the second
+  const int ctAsks = 15;
+  std::vector<int> actAsked(ahAskers.size(), 0);
+  const double dStart = hosttest::Now();
+  idl.Until([&] {
+    const double dNow = hosttest::Now() - dStart;
+    for (size_t i = 0; i < ahAskers.size(); i++) {
+      Take(i);
+      if (actAsked[i] < ctAsks && dNow >= actAsked[i] + double(i) / double(ahAskers.size())) {
+        sendto(ahAskers[i], "\\status\\", 8, 0, (sockaddr *)&sinQuery, sizeof(sinQuery));
+        actAsked[i]++;
+      }
+    }
+    return false;
+  }, ctAsks + 1.0);
+  for (size_t i = 0; i < ahAskers.size(); i++) Take(i);
+  m_procs.Note("the browser answered " + std::to_string(ctBrowserAnswered) + " times of " + std::to_string(ctAsks) + "; " +
+               std::to_string(ctDatagrams) + " datagrams, the longest " + std::to_string(ctLongest) + " bytes");
+  EXPECT_GE(ctBrowserAnswered, 12);
+  EXPECT_GT(ctDatagrams, 0);
+  EXPECT_LE(ctLongest, 1024u);
+  EXPECT_EQ(ctWithoutTail, 0);
+  EXPECT_EQ(ctWithoutShortEntry, 0);
+  for (int h : ahAskers) close(h);
+  EXPECT_EQ(prcServer.Stop(), 0);
 }
 
 // A server whose every slot holds a connection cannot take a client, and says so: the player

@@ -54,8 +54,11 @@ static sockaddr_in _sinBound;          // the storage behind _sinLocal
 static const char *GAME_VERSION = "1.10";
 static const FLOAT HEARTBEAT_PERIOD = 150.0f;   // seconds between heartbeats
 static const INDEX QUERIES_PER_PASS = 128;      // datagrams of the query port read in one pass
-static const INDEX LEGACY_SPLIT = 4096;         // characters of player entries in one legacy datagram
-static const INDEX GAMEAGENT_SPLIT = 2048;      // the same for a GameAgent players reply
+// Every answer goes as one datagram of at most this many bytes, whatever the players' names: a
+// sender of a forged address gets no more than a small multiple of its query, and the answers of
+// fifty addresses asking once a second fit the answers' budget of all (ServerDefences.cpp). The
+// host's own text (the session's values, the extras) and the tail always go whole.
+static const INDEX ANSWER_MOST = 1024;
 
 // ---------------------------------------------------------------- shared helpers
 
@@ -413,9 +416,10 @@ static void ChargeAnswer(void)
   _slAnswered = 0;
 }
 
-// The player entries of a reply: a datagram of its own whenever the next entry would take the
-// reply past the limit. One entry is never longer than the limit.
-static void AppendPlayerEntries(CTString &strReply, INDEX ctLimit, BOOL bGameAgent)
+// The player entries that fit a reply of one datagram with its end (ctEnd bytes) still to come,
+// in slot order: an entry that would take the reply past ANSWER_MOST is left out whole, and the
+// next ones are tried.
+static void AppendPlayerEntries(CTString &strReply, INDEX ctEnd, BOOL bGameAgent)
 {
   CServer &srv = *_pNetwork->nl_psrvServer;
   CSessionState &ses = *_pNetwork->nl_psesState;
@@ -432,14 +436,9 @@ static void AppendPlayerEntries(CTString &strReply, INDEX ctLimit, BOOL bGameAge
     } else {
       pt.pt_penPlayerEntity->GetMSLegacyPlayerInf(iClient, strEntry);
     }
-    if (INDEX(strlen(strEntry)) > ctLimit) {
-      strEntry.TrimRight(ctLimit);
+    if (INDEX(strlen(strReply) + strlen(strEntry)) + ctEnd <= ANSWER_MOST) {
+      strReply += strEntry;
     }
-    if (INDEX(strlen(strReply) + strlen(strEntry)) > ctLimit) {
-      SendText(strReply, &_sinFrom);
-      strReply = "";
-    }
-    strReply += strEntry;
   }
 }
 
@@ -474,9 +473,9 @@ static void AnswerStatus(void)
                     (const char *)ReplyValue(MapName()), (const char *)ReplyValue(GameModeName()),
                     (const char *)ReplyValue(_strModName), PlayersCount(), MaxPlayers());
   strReply += RulesPairs();
-  AppendPlayerEntries(strReply, LEGACY_SPLIT, FALSE);
-  strReply += Extras();
-  strReply += "\\final\\\\queryid\\333.1";
+  const CTString strEnd = Extras() + "\\final\\\\queryid\\333.1";
+  AppendPlayerEntries(strReply, INDEX(strlen(strEnd)), FALSE);
+  strReply += strEnd;
   SendText(strReply, &_sinFrom);
 }
 
@@ -500,8 +499,9 @@ static void AnswerBasic(void)
 static void AnswerPlayers(void)
 {
   CTString strReply;
-  AppendPlayerEntries(strReply, LEGACY_SPLIT, FALSE);
-  strReply += "\\final\\\\queryid\\332.1";
+  const CTString strEnd = "\\final\\\\queryid\\332.1";
+  AppendPlayerEntries(strReply, INDEX(strlen(strEnd)), FALSE);
+  strReply += strEnd;
   SendText(strReply, &_sinFrom);
 }
 
@@ -597,8 +597,9 @@ static void HandleGameAgentCommand(const UBYTE *pubData, INDEX ctBytes)
   }
   case 3: {
     CTString strReply(0, "\x01players\x02%d\x03", PlayersCount());
-    AppendPlayerEntries(strReply, GAMEAGENT_SPLIT, TRUE);
-    strReply += "\x04";
+    const CTString strEnd = "\x04";
+    AppendPlayerEntries(strReply, INDEX(strlen(strEnd)), TRUE);
+    strReply += strEnd;
     SendText(strReply, &_sinFrom);
     break;
   }

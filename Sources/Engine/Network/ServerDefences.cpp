@@ -276,18 +276,20 @@ static BOOL Fits(DOUBLE dLeft, DOUBLE dMost, SLONG slBytes)
   return dLeft >= (slBytes < dMost ? DOUBLE(slBytes) : dMost);
 }
 
-// Whether that many bytes fit both budgets; taken from them when they do.
-static BOOL TakeLineBytes(ULONG ulAddress, LogKind lk, SLONG slBytes, SQUAD llNow)
+// Whether a line of that many bytes fits its address's budget, and the line with the one telling
+// of lines held back (slHeldBack bytes, printed before it) the budget of all; taken from them when
+// they do.
+static BOOL TakeLineBytes(ULONG ulAddress, LogKind lk, SLONG slBytes, SLONG slHeldBack, SQUAD llNow)
 {
   const LineBudget &lb = _albBudgets[lk];
   Allowance &alAddress = AddressLines(ulAddress, lk, llNow);
   Allowance &alAll = _aalAllLines[lk];
   if (!Fits(RefillAllowance(alAddress, lb.lb_dAddressPerSecond, lb.lb_dAddressMost, llNow), lb.lb_dAddressMost, slBytes)
-   || !Fits(RefillAllowance(alAll, lb.lb_dAllPerSecond, lb.lb_dAllMost, llNow), lb.lb_dAllMost, slBytes)) {
+   || !Fits(RefillAllowance(alAll, lb.lb_dAllPerSecond, lb.lb_dAllMost, llNow), lb.lb_dAllMost, slBytes + slHeldBack)) {
     return FALSE;
   }
   alAddress.al_dLeft -= slBytes;
-  alAll.al_dLeft -= slBytes;
+  alAll.al_dLeft -= slBytes + slHeldBack;
   return TRUE;
 }
 
@@ -309,16 +311,24 @@ static BOOL TakeClientLines(ULONG ulAddress, SLONG slBytes, SQUAD llNow, BOOL bT
   return TRUE;
 }
 
+// The line telling of the lines of a kind held back is about many addresses: it goes with the
+// next line printed, and the two are charged to the kind's budget of all together, so that in a
+// flood, where nearly every line printed comes with such a line, the log grows no faster than
+// that budget lets it.
 BOOL Defence_MayPrint(ULONG ulAddress, LogKind lk, SLONG slBytes)
 {
   AllSendersLines &asl = _aaslHeldBack[lk];
-  if (!TakeLineBytes(ulAddress, lk, slBytes, Defence_Now())) {
+  CTString strHeldBack;
+  if (asl.asl_ctUnprinted > 0) {
+    strHeldBack.PrintF(TranslateConst(_albBudgets[lk].lb_strHeldBack, 0), asl.asl_ctUnprinted,
+                       asl.asl_bMoreSenders ? "over " : "", asl.asl_ctSenders);
+  }
+  if (!TakeLineBytes(ulAddress, lk, slBytes, SLONG(strlen(strHeldBack)), Defence_Now())) {
     HoldBackLines(asl, ulAddress, 1);
     return FALSE;
   }
   if (asl.asl_ctUnprinted > 0) {
-    CPrintF(TranslateConst(_albBudgets[lk].lb_strHeldBack, 0), asl.asl_ctUnprinted, asl.asl_bMoreSenders ? "over " : "",
-            asl.asl_ctSenders);
+    CPrintF("%s", (const char *)strHeldBack);
     ForgetAllSendersLines(asl);
   }
   return TRUE;
@@ -586,7 +596,7 @@ void Defence_RemovePending(ULONG ulAddress, UWORD uwPort)
 // ---------------------------------------------------------------- query answers
 
 // Whoever sends the agent a query gets at most one answer each 100 ms, and answers of at most
-// 8 kB a second (long player names make a reply of kilobytes for a query of eight bytes), so that
+// 8 kB a second (an answer is one datagram of up to 1 kB for a query of eight bytes), so that
 // the agent cannot be used to flood a third party with replies larger than the queries. The
 // answers of all have budgets too, 32 answers and 64 kB a second: an address that asks now and
 // then (a server browser asks once when it lists the servers, a few times while it shows them)

@@ -48,7 +48,8 @@
 // |   stray datagrams                      |   in all, for each                                 |                         |
 // | query answers                          | one each 100 ms and 8 kB/s an address; addresses   | the server's link, its  |
 // |                                        |   asking faster: half of 32 and of 64 kB a second  |   place in server lists |
-// |                                        |   at most; the others while any of the 64 kB left  |                         |
+// |                                        |   at most; the others while any of the 64 kB left; |                         |
+// |                                        |   each one datagram of 1 kB at most (GameAgent.cpp)|                         |
 // | GameAgent challenges                   | only from the master's address; a heartbeat a      | the master's list       |
 // |                                        |   second at most (GameAgent.cpp)                   |                         |
 //
@@ -99,7 +100,8 @@ SQUAD Defence_Now(void);
 
 // The log. A line about a remote machine is printed when it fits its address's budget and the
 // budget of all addresses for its kind; one that does not is held back and counted, and the
-// count goes before the next line of that kind printed. A line longer than a budget ever holds
+// count goes before the next line of that kind printed, charged with it to the budget of all (a
+// line that does not fit with it is held back too). A line longer than a budget ever holds
 // fits a full one and leaves a debt, as does a name looked up longer than the address it was
 // measured with.
 ENGINE_API void Defence_PrintF(ULONG ulAddress, LogKind lk, const char *strFormat, ...); // formatted, then bounded

@@ -387,41 +387,60 @@ TEST_F(AgentServerGameAgent, IdleAgentAnnouncesNothing)
   EXPECT_TRUE(MasterGot().empty());
 }
 
-TEST_F(AgentServer, PlayerEntriesSplitAndOnlyTheLastDatagramHasTheTail)
+// Every answer is one datagram of 1024 bytes at most, whatever the names: the head, the host's
+// extras and the tail go whole, and the player entries that fit go in slot order, each whole; one
+// that does not fit is left out and the next ones are tried. The host's extras go whole even where
+// they alone take more.
+TEST_F(AgentServer, AnswersAreOneDatagramWithTheEntriesThatFit)
 {
-  // 16 players whose entries take about 300 characters each
-  for (INDEX i = 0; i < 16; i++) {
-    AddPlayer(i, std::string(250, char('a' + i)));
-  }
+  const std::string strLong(250, 'n');
+  const std::vector<std::string> astrSixteen(16, strLong);
+  const std::string strExtras = "\\extra\\" + std::string(1100, 'e');
   struct Case {
+    const char *strName;
+    std::vector<std::string> astrNames;   // of the players in slots 0 and on
+    std::string strExtras;
     BOOL bLegacy;
     std::string strQuery;
-    size_t ctLimit;          // characters of entries in one datagram
     std::string strTail;
+    std::vector<INDEX> aiKept;            // slots whose entries the answer holds
   } aCases[] = {
-    {TRUE, "\\players\\", 4096, "\\final\\\\queryid\\332.1"},
-    {TRUE, "\\status\\", 4096, "\\final\\\\queryid\\333.1"},
-    {FALSE, "\x03", 2048, "\x04"},
+    // entries of 280 bytes: three fit beside the tail, two beside the status head as well
+    {"long names, players", astrSixteen, "", TRUE, "\\players\\", "\\final\\\\queryid\\332.1", {0, 1, 2}},
+    {"long names, status", astrSixteen, "", TRUE, "\\status\\", "\\final\\\\queryid\\333.1", {0, 1}},
+    {"long names, GameAgent players", astrSixteen, "", FALSE, "\x03", "\x04", {0, 1, 2}},
+    // the longest name a player may have makes an entry longer than any answer
+    {"a name too long first", {std::string(1320, 'x'), "Bea", strLong, "Dot"}, "", TRUE, "\\status\\",
+     "\\final\\\\queryid\\333.1", {1, 2, 3}},
+    {"normal names", {"Ann", "Bea", "Cid", "Dot"}, "\\mod\\x", TRUE, "\\status\\", "\\final\\\\queryid\\333.1", {0, 1, 2, 3}},
+    {"normal names, GameAgent players", {"Ann", "Bea", "Cid", "Dot"}, "", FALSE, "\x03", "\x04", {0, 1, 2, 3}},
+    {"the host's extras longer than an answer", {"Ann"}, strExtras, TRUE, "\\status\\", "\\final\\\\queryid\\333.1", {}},
   };
   for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strName);
+    for (size_t i = 0; i < c.astrNames.size(); i++) AddPlayer(INDEX(i), c.astrNames[i]);
+    _strExtras = c.strExtras.c_str();
     ga_bMSLegacy = c.bLegacy;
-    // a second apart: each reply is most of the bytes an address gets in a second
+    // a second apart: each answer is most of the bytes an address gets in a second
     Advance(1.0);
     const Datagrams astr = Ask(c.strQuery);
-    ASSERT_GT(astr.size(), 1u) << c.strQuery;
-    std::string strAll;
-    for (size_t i = 0; i < astr.size(); i++) {
-      EXPECT_LE(astr[i].size(), c.ctLimit + (i + 1 == astr.size() ? c.strTail.size() : 0)) << c.strQuery << " " << i;
-      EXPECT_EQ(EndsWith(astr[i], c.strTail), i + 1 == astr.size()) << c.strQuery << " " << i;
-      strAll += astr[i];
+    ASSERT_EQ(astr.size(), 1u);
+    const std::string &str = astr[0];
+    EXPECT_TRUE(EndsWith(str, c.strExtras + c.strTail)) << str.substr(0, 200);
+    EXPECT_LE(str.size(), c.strExtras.size() > 1024 ? 1024 + c.strExtras.size() : 1024);
+    for (size_t i = 0; i < c.astrNames.size(); i++) {
+      const INDEX iClient = INDEX(i) + 1;
+      const char *strName = c.astrNames[i].c_str();
+      const CTString strEntry = c.bLegacy
+        ? CTString(0, "\\player_%d\\%s\\frags_%d\\0\\ping_%d\\43", iClient, strName, iClient, iClient)
+        : CTString(0, "player_%d\x02%s\x03" "frags_%d\x02" "0\x03ping_%d\x02" "43\x03", iClient, strName, iClient, iClient);
+      const BOOL bKept = std::find(c.aiKept.begin(), c.aiKept.end(), INDEX(i)) != c.aiKept.end();
+      EXPECT_EQ(str.find(strEntry.str_String) != std::string::npos, bKept) << "slot " << i;
+      // nothing of an entry left out, not even its head
+      EXPECT_EQ(str.find(CTString(0, c.bLegacy ? "\\player_%d\\" : "player_%d\x02", iClient).str_String) != std::string::npos,
+                bKept) << "slot " << i;
     }
-    for (INDEX i = 0; i < 16; i++) {
-      const std::string strName(250, char('a' + i));
-      const std::string strEntry = c.bLegacy
-        ? CTString(0, "\\player_%d\\%s\\frags_%d\\0\\ping_%d\\43", i + 1, strName.c_str(), i + 1, i + 1).str_String
-        : CTString(0, "player_%d\x02%s\x03" "frags_%d\x02" "0\x03ping_%d\x02" "43\x03", i + 1, strName.c_str(), i + 1, i + 1).str_String;
-      EXPECT_NE(strAll.find(strEntry), std::string::npos) << c.strQuery << " " << i;
-    }
+    RemovePlayers();
   }
 }
 
@@ -449,10 +468,6 @@ TEST_F(AgentServer, PlayerNamesAreSafeInEveryForm)
                                      "\x03" "frags_1\x02" "0\x03ping_1\x02" "43\x03\x04"}) << c.strName;
     RemovePlayers();
   }
-  // an entry longer than a datagram's share is cut to it
-  AddPlayer(0, std::string(5000, 'x'));
-  ga_bMSLegacy = 1;
-  EXPECT_EQ(Ask("\\players\\"), Datagrams{"\\player_1\\" + std::string(4096 - 10, 'x') + "\\final\\\\queryid\\332.1"});
 }
 
 // A slot active without its entity (a character that joined again in another slot) has no
@@ -650,7 +665,7 @@ TEST_F(AgentServer, QueryLinesAreBoundedInBytes)
   }
 }
 
-// Long names make a status reply of kilobytes for a query of eight bytes: the replies are
+// Long names make a status reply of a kilobyte for a query of eight bytes: the replies are
 // bounded in bytes as well as in answers, 8 kB a second for one address and 64 kB a second for
 // all addresses together (each with a second's worth at once, and one reply's debt).
 TEST_F(AgentServer, RepliesAreBoundedInBytes)
@@ -661,7 +676,7 @@ TEST_F(AgentServer, RepliesAreBoundedInBytes)
   const std::vector<UBYTE> aubStatus = {'\\', 's', 't', 'a', 't', 'u', 's', '\\'};
   size_t ctReply = 0;
   for (const std::string &str : Ask("\\status\\")) ctReply += str.size();
-  ASSERT_GT(ctReply, 4000u);
+  ASSERT_GT(ctReply, 900u);
 
   // one address, ten queries a second for ten seconds
   Advance(1.0);

@@ -1745,10 +1745,21 @@ size_t BytesAbout(const std::string &strLog, const std::string &strAddress)
   return ct;
 }
 
+// The bytes of the lines in the log that tell of lines about connections held back.
+size_t BytesHeldBackTold(const std::string &strLog)
+{
+  size_t ct = 0;
+  std::istringstream iss(strLog);
+  for (std::string strLine; std::getline(iss, strLine);) {
+    ct += strLine.find(" more lines about connections from ") != std::string::npos ? strLine.size() + 1 : 0;
+  }
+  return ct;
+}
+
 // Connections come as fast as a sender makes them, each with its lines in the log: those of one
 // address take 2 kB in a row, then 64 bytes a second, and those of all addresses together 16 kB in
 // a row, then 1 kB a second, every line's length counted; the lines held back are counted in the
-// next line printed. Here every connection is refused (the server holds its own session only) and
+// next line printed, whose bytes count in all too. Here every connection is refused (the server holds its own session only) and
 // gone once it has the refusal: two lines each.
 TEST_F(ServerDepartures, LinesAboutConnectionsAreBoundedForEachAddressAndInAll)
 {
@@ -1784,7 +1795,7 @@ TEST_F(ServerDepartures, LinesAboutConnectionsAreBoundedForEachAddressAndInAll)
   const DOUBLE dMany = (_pTimer->GetHighPrecisionTimer() - tvMany).GetSeconds();
   ASSERT_LT(dMany, 3.0);
   const std::string strMany = con_strCapture.str_String + iCapturedBefore;
-  size_t ctManyBytes = 0;
+  size_t ctManyBytes = BytesHeldBackTold(strMany);
   for (ULONG ul = 0x7F000101; ul < 0x7F000101 + 600; ul++) {
     ctManyBytes += BytesAbout(strMany, "127.0." + std::to_string((ul >> 8) & 0xFF) + "." + std::to_string(ul & 0xFF));
   }
@@ -1802,6 +1813,34 @@ TEST_F(ServerDepartures, LinesAboutConnectionsAreBoundedForEachAddressAndInAll)
   }
   EXPECT_GT(ctMostAddresses, 20);
   EXPECT_EQ(CountPrinted("Client '127.0.0.3' ordered to disconnect: Server full!\n"), 1);
+}
+
+// In a flood that lasts, nearly every line printed comes after lines held back, and so with the
+// line that tells of them: 64 addresses making a refused connection a second each for 20 s fill
+// the log with 16 kB, then 1 kB a second, of lines about connections, those lines included.
+TEST_F(ServerDepartures, LinesTellingOfLinesHeldBackAreWithinTheBudgetOfAll)
+{
+  net_iMaxClients = 1;
+  const size_t iCapturedBefore = strlen(con_strCapture.str_String);
+  const CTimerValue tvStart = _pTimer->GetHighPrecisionTimer();
+  for (INDEX iSecond = 0; iSecond < 20; iSecond++) {
+    // 127.0.10.1 to 127.0.10.64, eight at a time: 0.8 s
+    for (ULONG ul = 0; ul < 64; ul++) {
+      NewClient(0x7F000A01 + ul).Send(ConnectRequest(ConnectOffer()));
+      if (ul % 8 == 7) Passes(2);
+    }
+    ASSERT_EQ(st_apsc.back()->Disconnection(), "Server full!") << iSecond;
+    st_apsc.clear();
+    Advance(0.2);
+  }
+  const DOUBLE dSeconds = (_pTimer->GetHighPrecisionTimer() - tvStart).GetSeconds();
+  const std::string strFlood = con_strCapture.str_String + iCapturedBefore;
+  const size_t ctTold = BytesHeldBackTold(strFlood);
+  size_t ctBytes = ctTold;
+  for (ULONG ul = 1; ul <= 64; ul++) ctBytes += BytesAbout(strFlood, "127.0.10." + std::to_string(ul));
+  EXPECT_GT(ctTold, 0u);
+  EXPECT_GE(ctBytes, 16384u);
+  EXPECT_LE(ctBytes, 16384u + size_t(1024.0 * dSeconds)) << ctTold << " bytes telling of lines held back";
 }
 
 // Connections the server admits hold places, and the lines about them have budgets of their own:

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pubInput, size_t ctInput)
   for (const Sent &s : Recorded()) {
     const bool bHeartbeat = !ga_bMSLegacy && pub[0] == 1;
     Check(SameAddress(s.s_sinTo, bHeartbeat ? *_sin : sinQuerier), "a reply to someone else");
-    Check(s.s_strData.size() <= 4096 + 64, "a reply larger than its form");
+    Check(s.s_strData.size() <= 1024, "a reply larger than one datagram's bound");
   }
   const size_t ctServerSends = Recorded().size();
   Check(ctServerSends <= 1, "more than one answer within 100 ms");
