@@ -345,4 +345,52 @@ TEST_F(HostHostileAdmission, AClientOrderedOutOfItsPlaceDuringARefusedFloodKeeps
   EXPECT_EQ(CountOf(strServer, strGone), 1);
 }
 
+// A forger that never reads what the server sends joins in the honest client's name, as ids made
+// of a slot and twelve bits of the clock would let it: it shakes hands from its own address to
+// learn which slot is offered next, then from the honest client's address (127.0.0.1, on ports of
+// its own) sends a hand-shake and a session request with a wrong connect password under each of
+// the 4096 ids of that slot, round after round. With ids drawn at random over 16 bits, and a
+// hand-shake that goes after three wrong ids, none of its joins comes through: no wrong password is
+// counted against 127.0.0.1, and Ann, with the right one, joins and plays.
+TEST_F(HostHostileAdmission, ABlindForgerCompletesNoHandShakeInAnothersName)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_strConnectPassword=\"Xyzzy\";");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  const std::vector<uint8_t> aubWrong = ConnectRequestWith("Guess");
+  std::atomic<int> ctSent{0}, ctRounds{0};
+  OnTheSide osForger([&] {
+    uint16_t uwSpied = 0;
+    {
+      ScriptedSlot ssSpy(m_iPort, "127.0.31.1");
+      if (ssSpy.Admit(1.0)) uwSpied = ssSpy.ID();
+    }
+    // from the honest client's address, on a port of its own; what comes back is never read
+    ScriptedSlot ssForged(m_iPort, "127.0.0.1");
+    ssForged.SendPacket(0x17, 0, 0x2F2F, 1, {0x41});
+    for (uint16_t uwBits = 1; uwBits < 0x1000; uwBits++) {
+      const uint16_t uwID = uint16_t((uwSpied & 0x0F) | (uwBits << 4));
+      std::vector<uint8_t> aub = {0x07, 1, 0, 0, 0, uint8_t(uwID), uint8_t(uwID >> 8)};
+      for (int i = 0; i < 4; i++) aub.push_back(uint8_t(aubWrong.size() >> (8 * i)));
+      aub.insert(aub.end(), aubWrong.begin(), aubWrong.end());
+      ssForged.SendDatagram(aub);
+      ctSent++;
+      if (uwBits % 64 == 0) usleep(20000);
+    }
+    ctRounds++;
+  });
+  Idlers idl;
+  idl.For(12.0);
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600, "net_strConnectPassword=\"Xyzzy\";");
+  ASSERT_TRUE(JoinsWithin(m_procs, prcServer, prcAnn, 30.0));
+  EXPECT_TRUE(KeepsUp(prcAnn, prcServer, idl));
+  osForger.Stop();
+  m_procs.Note(std::to_string(ctRounds) + " rounds, " + std::to_string(ctSent) + " forged session requests");
+  EXPECT_GE(ctRounds, 3);
+  EXPECT_EQ(prcAnn.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  const std::string strServer = prcServer.Output();
+  EXPECT_EQ(CountOf(strServer, "ordered to disconnect: Wrong password!"), 0) << strServer.substr(0, 4000);
+  EXPECT_EQ(CountOf(prcAnn.Output(), "Too many wrong passwords"), 0);
+}
+
 }  // namespace

@@ -544,16 +544,11 @@ void CCommunicationInterface::DispatchServerInput(void)
         pciSlot = &ci;
       }
     }
-    // a pending hand-shake's session request takes a slot, or is told the server is full
-    BOOL bAnswered = FALSE;
+    // a connection without a slot: its session request waits for the server
     if (pciSlot == NULL) {
-      pciSlot = SlotForSessionRequest(*ppkt, bAnswered);
-    }
-    if (pciSlot == NULL) {
-      if (!bAnswered) {
-        ReportInvalidSender(*ppkt);
+      if (!FileAskPacket(ppkt)) {
+        delete ppkt;
       }
-      delete ppkt;
       continue;
     }
     pciSlot->ci_pbInputBuffer.AppendPacket(*ppkt, FALSE);
