@@ -57,8 +57,8 @@ TEST_F(HostHostileAdmission, RefusedConnectionsNeitherTakeAJoiningClientsSlotNor
 
 // A connection that only shook hands sends what only an admitted client may, 600 datagrams a
 // second for 5 s: synchronisation checks with a wrong CRC, requests for the file list and for
-// resends, its limits. Nothing answers it, no line tells of it, and once it falls silent its slot
-// is freed after the connection time-out (3 s here), while Ann plays on.
+// resends, its limits. Its first reliable message asks for no session: nothing takes a slot,
+// nothing answers it, no line tells of it, and Ann plays on.
 TEST_F(HostHostileAdmission, AConnectionNeverAdmittedIsNotHeard)
 {
   Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_tmConnectionTimeout=3;");
@@ -66,7 +66,7 @@ TEST_F(HostHostileAdmission, AConnectionNeverAdmittedIsNotHeard)
   Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
   ASSERT_TRUE(prcServer.WaitForText("Ann^r joined\n"));
   ASSERT_TRUE(prcServer.WaitForText("ZV t=2.00"));
-  // no idler's keep-alive: the connection falls silent
+  // no idler's keep-alive
   Idlers idl;
   ScriptedSlot ss(m_iPort, "127.0.0.5");
   ASSERT_TRUE(ss.Admit());
@@ -82,14 +82,12 @@ TEST_F(HostHostileAdmission, AConnectionNeverAdmittedIsNotHeard)
     ss.Pump();
   }
   m_procs.Note(std::to_string(ctSent) + " synchronisation checks sent");
-  EXPECT_TRUE(idl.Until([&] { return prcServer.Output().find("127.0.0.5") != std::string::npos; }, 10.0));
   EXPECT_TRUE(KeepsUp(prcAnn, prcServer, idl));
   EXPECT_EQ(ss.ss_ctReliable, 0);
   EXPECT_EQ(prcAnn.Stop(), 0);
   EXPECT_EQ(prcServer.Stop(), 0);
   const std::string strServer = prcServer.Output();
-  EXPECT_EQ(CountOf(strServer, "127.0.0.5"), 1) << strServer.substr(0, 4000);
-  EXPECT_EQ(CountOf(strServer, "Server: Client '127.0.0.5' never connected, slot freed.\n"), 1);
+  EXPECT_EQ(CountOf(strServer, "127.0.0.5"), 0) << strServer.substr(0, 4000);
   EXPECT_EQ(CountOf(strServer, "SYNCBAD"), 0);
   EXPECT_EQ(CountOf(strServer, "Sending CRC response\n"), 1);
 }

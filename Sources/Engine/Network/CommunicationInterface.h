@@ -105,6 +105,8 @@ private:
   void OpenSocketAsPrepared_t(BOOL bClient);               // socket of a provider, with its reports
   void TakeOutput(CClientInterface &ci, BOOL bResend, const CTimerValue &tvNow); // due output to the master output
   void DispatchServerInput(void);                          // received datagrams to the slots and broadcast
+  void DispatchServerPacket(CPacket *ppkt);                // one to its slot, the broadcast interface or its pending hand-shake
+  void DispatchAskedLater(void);                           // what came after a request the server has not read, once more
   void DispatchClientInput(void);                          // received datagrams to the local client and broadcast
   void ReportInvalidSender(const CPacket &pkt);            // a datagram nobody here expects
   void UpdateClientSlots(const CTimerValue &tvNow);        // resends to remote clients; gives up lost ones

@@ -71,8 +71,24 @@ static void Acknowledge(const CAddress &adr, UWORD uwID, ULONG ulSequence)
 
 // The session requests of connections without a slot, in the order they came, until the server
 // reads them: a pass brings this many at most; more are left unacknowledged, to be asked again.
+// What a client sends after its request before the server has read it (a client may send its
+// next messages without waiting for the reply) waits to be filed again in the next pass, when
+// its connection has its slot; beyond MAX_ASKED_LATER such packets, it is dropped, to come again.
 static CPacketBuffer _pbAsked;
 static const ULONG MAX_ASKED = 1024;
+static CPacketBuffer _pbAskedLater;
+static const ULONG MAX_ASKED_LATER = 256;
+
+void CCommunicationInterface::DispatchAskedLater(void)
+{
+  CPacketBuffer pbLater;
+  while (!_pbAskedLater.IsEmpty()) {
+    pbLater.AppendPacket(*_pbAskedLater.GetFirstPacket(), FALSE);
+  }
+  while (!pbLater.IsEmpty()) {
+    DispatchServerPacket(pbLater.GetFirstPacket());
+  }
+}
 
 void CCommunicationInterface::Server_TellOnce(const CAddress &adr, const char *strReason)
 {
@@ -205,15 +221,17 @@ void CCommunicationInterface::AcknowledgeHandShake(const CPacket &pkt)
 void CCommunicationInterface::ForgetAdmissions(void)
 {
   _pbAsked.Clear();
+  _pbAskedLater.Clear();
 }
 
 // A packet of a connection that holds no slot, from the address and port that shook hands. Under
 // the id its response gave, its first reliable message is its session request: acknowledged
 // (which shows its client reads at its address, and so acknowledges its hand-shake too) and kept
-// for the server to read; the same again is acknowledged again. What else comes before it has a
-// slot is dropped unacknowledged, to come again once it has one; but a reliable message while its
-// request waits for a place says it leaves (a client waits for its reply in silence), and its
-// request goes. Under another id the packet counts against the hand-shake.
+// for the server to read; the same again is acknowledged again. A reliable message after it waits
+// for the server to decide the request; but one while its request waits for a place says its
+// client leaves (a client waits for its reply in silence), and its request goes. What is
+// unreliable before it has a slot (its word that keeps it alive) is dropped. Under another id the
+// packet counts against the hand-shake.
 BOOL CCommunicationInterface::FileAskPacket(CPacket *ppkt)
 {
   const CAddress adr = ppkt->pkt_adrAddress;
@@ -234,6 +252,9 @@ BOOL CCommunicationInterface::FileAskPacket(CPacket *ppkt)
       Acknowledge(adr, adr.adr_uwID, ppkt->pkt_ulSequence);
     } else if (pca->ca_as == AS_WAITING) {
       Defence_RemoveAsk(adr.adr_ulAddress, adr.adr_uwPort);
+    } else if (_pbAskedLater.pb_ulNumOfPackets < MAX_ASKED_LATER) {
+      _pbAskedLater.AppendPacket(*ppkt, FALSE);
+      return TRUE;
     }
     return FALSE;
   }

@@ -158,7 +158,7 @@ public:
   BOOL JoinHeldItsPlace(INDEX iClient);           // no player, and admitted longer ago than an honest join needs
   INDEX SilentPlaceOf(ULONG ulAddress, DOUBLE dSeconds); // a client of the address with players, silent that long; -1 none
   INDEX PlaceForAPlayer(void);                    // a client whose place a joining player may take; -1 none
-  BOOL PlaceMayComeFree(ULONG ulAddress);         // a client holds a place that may go to a request of the address later
+  BOOL PlaceMayComeFree(void);                    // a client without a player holds a place that may go later
   BOOL ServedBefore(const ConnectionAsk &caWaiting, const ConnectionAsk &caOther); // the waiting request has its turn before the other
   BOOL RequestWaitsBefore(const ConnectionAsk &ca); // a waiting request has its turn before this one
   CTString CapacityRefusal(const ConnectionAsk &ca, const SessionRequest &sr, INDEX iGone, INDEX &iGivesPlace, BOOL &bWaits); // the capacity checks, a client counted as gone

@@ -781,12 +781,12 @@ BOOL CServer::JoinHeldItsPlace(INDEX iClient)
       && (_pTimer->GetHighPrecisionTimer() - sso.sso_tvAdmitted).GetSeconds() > Defence_JoinSeconds();
 }
 
-// A playing client is heard every tick. One of the request's own address with players that has
-// said nothing for SILENT_SECONDS has stopped (its game crashed, or its machine went): its place
-// goes to the request, which is most likely its own game started again; one silent for
-// QUIET_SECONDS may be stopping, and the request waits to see.
+// A playing client is heard every tick (20 a second). One of the request's own address with
+// players that has said nothing for SILENT_SECONDS has stopped (its game crashed, or its machine
+// went): its place goes to the request, which is most likely its own game started again; one
+// silent for QUIET_SECONDS, a few ticks, may be stopping, and the request waits to see.
 static const DOUBLE SILENT_SECONDS = 3.0;
-static const DOUBLE QUIET_SECONDS = 1.0;
+static const DOUBLE QUIET_SECONDS = 0.25;
 
 INDEX CServer::SilentPlaceOf(ULONG ulAddress, DOUBLE dSeconds)
 {
@@ -827,9 +827,8 @@ INDEX CServer::PlaceForAPlayer(void)
   return iPlace;
 }
 
-// A client without a player holds a place that may go later, or a client of the request's
-// address that may be stopping.
-BOOL CServer::PlaceMayComeFree(ULONG ulAddress)
+// A client without a player holds a place that may go later.
+BOOL CServer::PlaceMayComeFree(void)
 {
   for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
     const CSessionSocket &sso = srv_aSockets[i];
@@ -837,7 +836,7 @@ BOOL CServer::PlaceMayComeFree(ULONG ulAddress)
       return TRUE;
     }
   }
-  return SilentPlaceOf(ulAddress, QUIET_SECONDS) >= 0;
+  return FALSE;
 }
 
 // Whether a connection of the address holds a place without a player of its own and no VIP, and
@@ -920,14 +919,21 @@ CTString CServer::CapacityRefusal(const ConnectionAsk &ca, const SessionRequest 
   const INDEX ctAllowedClients = sr.sr_bVIP ? ctClientLimit : AtLeastZero(ctClientLimit - ctReservedClients);
   const INDEX ctAllowedPlayers = sr.sr_bVIP ? ctMaxPlayers : AtLeastZero(ctMaxPlayers - ctReservedPlayers);
   const INDEX ctWanted = sr.sr_ctWanted;
+  // no place: the server is full, unless a client of the request's address that may be stopping
+  // holds one, for which it waits
+  const BOOL bQuietPlace = ctWanted > 0 && iGone < 0 && SilentPlaceOf(ca.ca_ulAddress, QUIET_SECONDS) >= 0;
+  auto NoPlace = [&](void) -> CTString {
+    bWaits = bQuietPlace;
+    return bQuietPlace ? CTString("") : CTString(TRANS("Server full!"));
+  };
 
   if (ctClients >= ctAllowedClients) {
     if (ctWanted == 0 || ctClients > ctAllowedClients || SQUAD(ctPlayers) + ctWanted > ctAllowedPlayers) {
-      return TRANS("Server full!");
+      return NoPlace();
     }
     iGivesPlace = PlaceForAPlayer();
-    if (iGivesPlace < 0 && !PlaceMayComeFree(ca.ca_ulAddress)) {
-      return TRANS("Server full!");
+    if (iGivesPlace < 0 && !PlaceMayComeFree()) {
+      return NoPlace();
     }
     bWaits = iGivesPlace < 0;
   } else if (ctWanted > 0 && RequestWaitsBefore(ca)) {
@@ -935,11 +941,8 @@ CTString CServer::CapacityRefusal(const ConnectionAsk &ca, const SessionRequest 
     bWaits = TRUE;
   }
   if (SQUAD(ctPlayers) + ctWanted > ctAllowedPlayers) {
-    if (ctWanted > 0 && SilentPlaceOf(ca.ca_ulAddress, QUIET_SECONDS) >= 0) {
-      bWaits = TRUE;
-      return "";
-    }
-    return TRANS("Server full!");
+    iGivesPlace = -1;
+    return NoPlace();
   }
   return "";
 }
@@ -1035,36 +1038,38 @@ static BOOL HoldsNothing(const CServer &srv, INDEX iClient)
   return !sso.sso_bInUse || sso.sso_iLeaveState != 0 || sso.sso_bRefused;
 }
 
-// The slot a decided request takes: a free one; else the slot of the client whose place it takes
-// (so that places, not slots, decide: a server of 16 places has 15 slots for them); else, for a
-// refusal too, one that holds no place, the one opened longest ago. Whoever had it is told, once,
-// and forgotten. -1: none.
+// The slot a decided request takes: a free one; else one that holds no place, the one opened
+// longest ago; else the slot of the client whose place it takes (so that places, not slots,
+// decide: a server of 16 places has 15 slots for them). Whoever had it is told, once, and
+// forgotten. -1: none.
 INDEX CServer::SlotForRequest(INDEX iGivesPlace)
 {
+  INDEX iTaken = -1;
   for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
     if (!cm_aciClients[i].ci_bUsed) {
       return i;
     }
-  }
-  INDEX iTaken = iGivesPlace;
-  if (iTaken < 0) {
-    for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-      if (HoldsNothing(*this, i) && (iTaken < 0 || cm_aciClients[i].ci_tvOpened < cm_aciClients[iTaken].ci_tvOpened)) {
-        iTaken = i;
-      }
+    if (HoldsNothing(*this, i) && (iTaken < 0 || cm_aciClients[i].ci_tvOpened < cm_aciClients[iTaken].ci_tvOpened)) {
+      iTaken = i;
     }
   }
+  iTaken = iTaken >= 0 ? iTaken : iGivesPlace;
   if (iTaken < 0) {
     return -1;
   }
   // a connection admitted once is gone from the session, as one that leaves is, and the log says
-  // so among the lines about it
+  // so among the lines about it; one in its place is ordered out first, as it is told
   CSessionSocket &sso = srv_aSockets[iTaken];
-  if (sso.sso_bWasAdmitted) {
-    TellOfClient(iTaken, TranslateConst("Server: Client '%s' disconnected.\n", 0),
-                 (const char *)_cmiComm.Server_GetClientName(iTaken));
+  const BOOL bTold = HoldsNothing(*this, iTaken);
+  const CTString strClient = _cmiComm.Server_GetClientName(iTaken);
+  if (!bTold) {
+    TellOfClient(iTaken, TranslateConst("Client '%s' ordered to disconnect: %s\n", 0), (const char *)strClient,
+                 TRANS("Server full!"));
   }
-  _cmiComm.Server_TellSlotTaken(iTaken, HoldsNothing(*this, iTaken));
+  if (sso.sso_bWasAdmitted) {
+    TellOfClient(iTaken, TranslateConst("Server: Client '%s' disconnected.\n", 0), (const char *)strClient);
+  }
+  _cmiComm.Server_TellSlotTaken(iTaken, bTold);
   _cmiComm.Server_ClearClient(iTaken);
   HandleClientDisconected(iTaken);
   sso.Clear();

@@ -551,7 +551,7 @@ TEST_F(ServerAdmission, AHouseholdsMemberWaitsBehindNoStrangerForItsJoiningMembe
 
 // A client whose game crashed comes back at once: a connection of its address that registers the
 // character its silent connection holds (nothing heard for 3 s) takes that character's place, and
-// the silent one goes; silent for a second or more, the registration waits to see; from another
+// the silent one goes; silent for a few ticks or more, the registration waits to see; from another
 // address, or while the holder is heard, the character is another's. On a full server the silent
 // connection's place goes to a request with players of its address.
 TEST_F(ServerAdmission, ACrashedClientsCharacterComesBackFromItsAddress)
@@ -562,9 +562,11 @@ TEST_F(ServerAdmission, ACrashedClientsCharacterComesBackFromItsAddress)
   const INDEX iCrashed = scCrashed.sc_iSlot;
   // heard: the character is another's, from its address too
   ScriptedClient &scTwin = Connected(ConnectOffer(), ulHome);
+  scCrashed.Send(CNetworkMessage(MSG_INF_HEARTBEAT), FALSE);
+  Pass();
   EXPECT_EQ(Register(scTwin, Character("Crash", 9)), -1);
   EXPECT_NE(scTwin.Disconnection().find("already exists"), std::string::npos);
-  // silent for a second: the registration waits; silent for three, it takes the place
+  // silent for a moment: the registration waits; silent for three seconds, it takes the place
   Passes(20);
   ScriptedClient &scBack = Connected(ConnectOffer(), ulHome);
   CNetworkMessage nmPlayer(MSG_REQ_CONNECTPLAYER);
