@@ -85,8 +85,8 @@ TEST_F(HostHostileAdmission, ARefusedFloodsLinesAndTheCountsOfThoseHeldBackStayW
 
 // A connection that only shook hands sends what only an admitted client may, 600 datagrams a
 // second for 5 s: synchronisation checks with a wrong CRC, requests for the file list and for
-// resends, its limits. Nothing answers it, no line tells of it, and once it falls silent its slot
-// is freed after the connection time-out (3 s here), while Ann plays on.
+// resends, its limits. Its first reliable message asks for no session: nothing takes a slot,
+// nothing answers it, no line tells of it, and Ann plays on.
 TEST_F(HostHostileAdmission, AConnectionNeverAdmittedIsNotHeard)
 {
   Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_tmConnectionTimeout=3;");
@@ -94,7 +94,7 @@ TEST_F(HostHostileAdmission, AConnectionNeverAdmittedIsNotHeard)
   Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
   ASSERT_TRUE(prcServer.WaitForText("Ann^r joined\n"));
   ASSERT_TRUE(prcServer.WaitForText("ZV t=2.00"));
-  // no idler's keep-alive: the connection falls silent
+  // no idler's keep-alive
   Idlers idl;
   ScriptedSlot ss(m_iPort, "127.0.0.5");
   ASSERT_TRUE(ss.Admit());
@@ -110,14 +110,12 @@ TEST_F(HostHostileAdmission, AConnectionNeverAdmittedIsNotHeard)
     ss.Pump();
   }
   m_procs.Note(std::to_string(ctSent) + " synchronisation checks sent");
-  EXPECT_TRUE(idl.Until([&] { return prcServer.Output().find("127.0.0.5") != std::string::npos; }, 10.0));
   EXPECT_TRUE(KeepsUp(prcAnn, prcServer, idl));
   EXPECT_EQ(ss.ss_ctReliable, 0);
   EXPECT_EQ(prcAnn.Stop(), 0);
   EXPECT_EQ(prcServer.Stop(), 0);
   const std::string strServer = prcServer.Output();
-  EXPECT_EQ(CountOf(strServer, "127.0.0.5"), 1) << strServer.substr(0, 4000);
-  EXPECT_EQ(CountOf(strServer, "Server: Client '127.0.0.5' never connected, slot freed.\n"), 1);
+  EXPECT_EQ(CountOf(strServer, "127.0.0.5"), 0) << strServer.substr(0, 4000);
   EXPECT_EQ(CountOf(strServer, "SYNCBAD"), 0);
   EXPECT_EQ(CountOf(strServer, "Sending CRC response\n"), 1);
 }
@@ -371,6 +369,54 @@ TEST_F(HostHostileAdmission, AClientOrderedOutOfItsPlaceDuringARefusedFloodKeeps
   EXPECT_GT(CountOf(strServer, " more lines about connections from "), 0);
   EXPECT_EQ(CountOf(strServer, "Client '" + strTold + "' ordered to disconnect: Server full!\n"), 1) << strServer.substr(0, 4000);
   EXPECT_EQ(CountOf(strServer, strGone), 1);
+}
+
+// A forger that never reads what the server sends joins in the honest client's name, as ids made
+// of a slot and twelve bits of the clock would let it: it shakes hands from its own address to
+// learn which slot is offered next, then from the honest client's address (127.0.0.1, on ports of
+// its own) sends a hand-shake and a session request with a wrong connect password under each of
+// the 4096 ids of that slot, round after round. With ids drawn at random over 16 bits, and a
+// hand-shake that goes after three wrong ids, none of its joins comes through: no wrong password is
+// counted against 127.0.0.1, and Ann, with the right one, joins and plays.
+TEST_F(HostHostileAdmission, ABlindForgerCompletesNoHandShakeInAnothersName)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_strConnectPassword=\"Xyzzy\";");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  const std::vector<uint8_t> aubWrong = ConnectRequestWith("Guess");
+  std::atomic<int> ctSent{0}, ctRounds{0};
+  OnTheSide osForger([&] {
+    uint16_t uwSpied = 0;
+    {
+      ScriptedSlot ssSpy(m_iPort, "127.0.31.1");
+      if (ssSpy.Admit(1.0)) uwSpied = ssSpy.ID();
+    }
+    // from the honest client's address, on a port of its own; what comes back is never read
+    ScriptedSlot ssForged(m_iPort, "127.0.0.1");
+    ssForged.SendPacket(0x17, 0, 0x2F2F, 1, {0x41});
+    for (uint16_t uwBits = 1; uwBits < 0x1000; uwBits++) {
+      const uint16_t uwID = uint16_t((uwSpied & 0x0F) | (uwBits << 4));
+      std::vector<uint8_t> aub = {0x07, 1, 0, 0, 0, uint8_t(uwID), uint8_t(uwID >> 8)};
+      for (int i = 0; i < 4; i++) aub.push_back(uint8_t(aubWrong.size() >> (8 * i)));
+      aub.insert(aub.end(), aubWrong.begin(), aubWrong.end());
+      ssForged.SendDatagram(aub);
+      ctSent++;
+      if (uwBits % 64 == 0) usleep(20000);
+    }
+    ctRounds++;
+  });
+  Idlers idl;
+  idl.For(12.0);
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600, "net_strConnectPassword=\"Xyzzy\";");
+  ASSERT_TRUE(JoinsWithin(m_procs, prcServer, prcAnn, 30.0));
+  EXPECT_TRUE(KeepsUp(prcAnn, prcServer, idl));
+  osForger.Stop();
+  m_procs.Note(std::to_string(ctRounds) + " rounds, " + std::to_string(ctSent) + " forged session requests");
+  EXPECT_GE(ctRounds, 3);
+  EXPECT_EQ(prcAnn.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  const std::string strServer = prcServer.Output();
+  EXPECT_EQ(CountOf(strServer, "ordered to disconnect: Wrong password!"), 0) << strServer.substr(0, 4000);
+  EXPECT_EQ(CountOf(prcAnn.Output(), "Too many wrong passwords"), 0);
 }
 
 }  // namespace

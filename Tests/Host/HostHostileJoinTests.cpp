@@ -418,3 +418,213 @@ TEST_F(HostHostileJoins, JoinsThatLeaveAtOnceInTurnKeepNoPlayerOut)
 }
 
 }  // namespace
+
+namespace {
+
+// Connections of a hostile client, each from an address of its own choosing (join i from the
+// address i names, modulo their count), that ask for a session announcing a player and never add
+// it; one told to go asks again at once. They say a word every second while they wait or hold
+// their place.
+class KeptJoins {
+public:
+  std::atomic<int> kj_ctRequests{0};
+
+  KeptJoins(int iServerPort, int ctJoins, const std::vector<std::string> &astrAddresses)
+    : kj_apss(ctJoins), kj_os([=] {
+        const bool bSpeak = hosttest::Now() - kj_dSpoken >= 1.0;
+        kj_dSpoken = bSpeak ? hosttest::Now() : kj_dSpoken;
+        for (size_t i = 0; i < kj_apss.size(); i++) {
+          std::unique_ptr<ScriptedSlot> &pss = kj_apss[i];
+          if (pss) {
+            pss->Pump();
+            if (pss->ss_strDisconnection != "") {
+              pss.reset();
+            } else if (bSpeak) {
+              pss->SendUnreliable({2});
+            }
+          }
+          if (!pss) {
+            pss.reset(new ScriptedSlot(iServerPort, astrAddresses[i % astrAddresses.size()].c_str()));
+            if (!pss->Admit(2.0)) {
+              pss.reset();
+              continue;
+            }
+            pss->AskForSession(ScriptedSlot::ConnectRequest(1));
+            kj_ctRequests++;
+          }
+        }
+        usleep(2000);
+      })
+  {
+  }
+  void Stop(void)
+  {
+    kj_os.Stop();
+    for (std::unique_ptr<ScriptedSlot> &pss : kj_apss) {
+      if (pss) pss->SendMessage({48});
+    }
+  }
+
+private:
+  std::vector<std::unique_ptr<ScriptedSlot>> kj_apss;
+  double kj_dSpoken = 0.0;
+  OnTheSide kj_os;
+};
+
+std::vector<std::string> Addresses(const std::string &strPrefix, int ct)
+{
+  std::vector<std::string> astr;
+  for (int i = 1; i <= ct; i++) astr.push_back(strPrefix + std::to_string(i));
+  return astr;
+}
+
+// On a server of 16 places (net_iMaxClients=16) the places are as many as the 15 client slots, and
+// one address's connections hold every slot: a player takes a slot by the rule of places. Fifteen
+// observers: Ann takes an observer's place and slot at once. Fifteen joins that announce a player
+// and never add it: Ann waits, holding no slot, for the first to have held its place past its time
+// (5 s here), and takes it. She joins and plays.
+struct HeldCase {
+  const char *strName;
+  int ctPlayers;
+  double dBound;   // how long Ann may take to join
+};
+
+void PrintTo(const HeldCase &hc, std::ostream *pos)
+{
+  *pos << hc.strName;
+}
+
+class HostSlots : public HostPlayers, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HostSlots, GoToAPlayerByTheRuleOfPlaces)
+{
+  const HeldCase &hc = GetParam();
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_iMaxClients=16; net_tmConnectionTimeout=10;");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Idlers idl;
+  std::vector<ScriptedSlot *> apss;
+  for (int i = 0; i < 15; i++) {
+    ScriptedSlot &ss = idl.Add(m_iPort, "127.0.3.1");
+    apss.push_back(&ss);
+    ASSERT_TRUE(ss.Admit()) << i;
+    ss.AskForSession(ScriptedSlot::ConnectRequest(hc.ctPlayers));
+  }
+  ASSERT_TRUE(idl.Until([&] {
+    int ctIn = 0;
+    for (const ScriptedSlot *pss : apss) ctIn += pss->ss_ctReliable >= 1 ? 1 : 0;
+    return ctIn == 15;
+  }));
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
+  ASSERT_TRUE(JoinsWithin(m_procs, prcServer, prcAnn, hc.dBound));
+  EXPECT_TRUE(KeepsUp(prcAnn, prcServer, idl));
+  int ctTold = 0;
+  for (const ScriptedSlot *pss : apss) ctTold += pss->ss_strDisconnection == "Server full!" ? 1 : 0;
+  EXPECT_EQ(ctTold, 1);
+  EXPECT_EQ(prcAnn.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+}
+
+const HeldCase ahcHeld[] = {
+  {"Observers", 0, 10.0},
+  {"JoinsWithoutAPlayer", 1, 20.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(OfOneAddress, HostSlots, ::testing::ValuesIn(ahcHeld),
+                         [](const ::testing::TestParamInfo<HeldCase> &info) { return std::string(info.param.strName); });
+
+// Fifteen addresses each keep one join that announces a player and never adds it: four hold the
+// places and the others wait, holding no slot. Each join is put out once it has held its place past
+// its time (5 s here) for the request that waited longest, and its address waits behind newcomers
+// for a while after. Ann, coming now and then for a short game, gets in within 30 s at least three
+// times of four.
+TEST_F(HostHostileJoins, FifteenAddressesKeepingJoinsKeepNoPlayerOut)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_tmConnectionTimeout=10;");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  KeptJoins kj(m_iPort, 15, Addresses("127.0.5.", 15));
+  Idlers idl;
+  idl.For(20.0);
+  int ctIn = 0;
+  for (int iTry = 0; iTry < 4; iTry++) {
+    Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 2);
+    const int ctJoined = CountOf(prcServer.Output(), "Ann^r joined\n");
+    const double dStart = hosttest::Now();
+    idl.Until([&] { return !prcAnn.Running() || CountOf(prcServer.Output(), "Ann^r joined\n") > ctJoined; }, 30.0);
+    const bool bIn = CountOf(prcServer.Output(), "Ann^r joined\n") > ctJoined;
+    m_procs.Note("try " + std::to_string(iTry) + (bIn ? ": in after " + hosttest::Seconds(hosttest::Now() - dStart) : ": out"));
+    ctIn += bIn ? 1 : 0;
+    prcAnn.Exit();
+  }
+  kj.Stop();
+  m_procs.Note(std::to_string(kj.kj_ctRequests) + " hostile session requests");
+  EXPECT_GE(ctIn, 3);
+  EXPECT_EQ(prcServer.Stop(), 0);
+}
+
+// Four addresses keep four joins each that announce a player and never add it, asking again at once
+// when told to go. A household of three (Ann, Bob and Cid from one address) come a second apart:
+// each member waits behind no stranger for the place the one before holds while it joins, and all
+// three get in and play.
+TEST_F(HostHostileJoins, AHouseholdGetsInBesideStrangersKeepingJoins)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_tmConnectionTimeout=10;");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  KeptJoins kj(m_iPort, 16, Addresses("127.0.6.", 4));
+  Idlers idl;
+  idl.For(12.0);
+  std::vector<Process *> aprc;
+  for (const char *strName : {"Ann", "Bob", "Cid"}) {
+    aprc.push_back(&StartClient(strName, "Scripts/Walk.ini", 600));
+    idl.For(1.0);
+  }
+  for (Process *pprc : aprc) EXPECT_TRUE(JoinsWithin(m_procs, prcServer, *pprc, 30.0));
+  for (Process *pprc : aprc) EXPECT_TRUE(KeepsUp(*pprc, prcServer, idl));
+  kj.Stop();
+  m_procs.Note(std::to_string(kj.kj_ctRequests) + " hostile session requests");
+  for (Process *pprc : aprc) EXPECT_EQ(pprc->Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+}
+
+// Ann's game is killed after a few seconds of play and started again at once, with her player:
+// its connection, silent, holds her character and her place, and her new connection from the same
+// address takes them (the silent one goes), on an empty server and on a full one (four places, the
+// three others held by players of other addresses). She joins within seconds and plays.
+class HostCrashes : public HostPlayers, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HostCrashes, AClientStartedAgainAtOnceComesBackAtOnce)
+{
+  const bool bFull = GetParam();
+  Process &prcServer = StartServer("Levels/ZT_Room.wld");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Idlers idl;
+  if (bFull) {
+    for (const char *strName : {"Bea", "Cid", "Dot"}) {
+      const std::string strAddress = "127.0.0." + std::to_string(strName[0] - 'A' + 1);
+      ASSERT_TRUE(PlayerIn(idl.Add(m_iPort, strAddress.c_str()), prcServer, strName));
+    }
+  }
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
+  ASSERT_TRUE(JoinsWithin(m_procs, prcServer, prcAnn, hosttest::WAIT_BOUND));
+  const float tmJoined = LastReportTime(prcServer.Output());
+  ASSERT_TRUE(idl.Until([&] { return LastReportTime(prcAnn.Output()) >= tmJoined + 5.0f; }));
+  kill(prcAnn.Pid(), SIGKILL);
+  m_procs.Note("Ann killed");
+  EXPECT_EQ(prcAnn.Exit(), 128 + SIGKILL);
+  Process &prcAgain = StartClient("Ann", "Scripts/Walk.ini", 600);
+  const double dStart = hosttest::Now();
+  ASSERT_TRUE(idl.Until([&] { return !prcAgain.Running() || CountOf(prcServer.Output(), "Ann^r joined\n") == 2; }))
+    << prcAgain.Output();
+  ASSERT_TRUE(prcAgain.Running()) << prcAgain.Output();
+  m_procs.Note("Ann back in " + hosttest::Seconds(hosttest::Now() - dStart));
+  EXPECT_LT(hosttest::Now() - dStart, 15.0);
+  EXPECT_TRUE(KeepsUp(prcAgain, prcServer, idl));
+  EXPECT_EQ(prcAgain.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  const std::string strServer = prcServer.Output();
+  EXPECT_EQ(strServer.find("already exists"), std::string::npos) << strServer.substr(0, 4000);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnAServer, HostCrashes, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) { return std::string(info.param ? "Full" : "Empty"); });
+
+}  // namespace

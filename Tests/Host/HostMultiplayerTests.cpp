@@ -317,8 +317,8 @@ const long FLOOD_MEMORY_KB = 20 * 1024;
 // the server, and after it their game is where the server's is; the server's resident memory
 // stays within 20 MB of what it was before, and the flooding slot is ordered out for a protocol
 // violation, which the console says: a slot in the session at its first request asked again,
-// after which it is no longer heard, one flooding connection requests when it keeps on a second
-// after the order. The game is judged by its own time: on a machine busy with other work the
+// after which it is no longer heard. A connection flooding session requests is admitted by the
+// first, and the others ask nothing: they are ignored. The game is judged by its own time: on a machine busy with other work the
 // game's seconds may take longer than the clock's.
 TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
 {
@@ -355,7 +355,8 @@ TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
   } aRows[] = {
     {"state-delta requests", {9}, 4000, true, 1},
     {"file-list requests", {11}, 4000, true, 1},
-    {"connection requests", ScriptedSlot::ConnectRequest(0), 3000, false, 2},
+    // the first is its session request, and it is admitted; the others ask nothing any more
+    {"connection requests", ScriptedSlot::ConnectRequest(0), 3000, false, 0},
   };
   for (const auto &row : aRows) {
     SCOPED_TRACE(row.strWhat);
@@ -392,8 +393,8 @@ TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
     const std::string strDuring = prcServer.Output().substr(strBefore.size());
     EXPECT_EQ(CountOf(strDuring, "Client '127.0.0.1' ordered to disconnect: Protocol violation\n"), row.ctOrders)
         << strDuring;
-    EXPECT_EQ(CountOf(strDuring, "Forcing client '127.0.0.1' to disconnect\n"), row.ctOrders - 1) << strDuring;
-    EXPECT_EQ(CountOf(strDuring, "Server: Client '127.0.0.1' disconnected.\n"), 1) << strDuring;
+    EXPECT_EQ(CountOf(strDuring, "Forcing client '127.0.0.1' to disconnect\n"), std::max(row.ctOrders - 1, 0)) << strDuring;
+    EXPECT_EQ(CountOf(strDuring, "Server: Client '127.0.0.1' disconnected.\n"), std::min(row.ctOrders, 1)) << strDuring;
   }
   m_procs.Note("server resident: " + std::to_string(lStartKB) + " kB before the floods, at most " +
                std::to_string(lMostKB) + " kB during them");
@@ -1200,33 +1201,26 @@ TEST_F(HostPlayers, LongNamesLeaveQueryAnswersOneDatagramAndABrowserItsAnswers)
   EXPECT_EQ(prcServer.Stop(), 0);
 }
 
-// A server whose every slot holds a connection cannot take a client, and says so: the player
-// reads why, as for a server full of players, and not that nothing answered.
+// A server whose every slot holds a connection, its four players' places taken and the other
+// places observers', cannot take a player, and says so: the player reads why, as for a server
+// full of players, and not that nothing answered; the log says the slots are all used.
 TEST_F(HostPlayers, AServerWithEverySlotTakenSaysItIsFull)
 {
   Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_iMaxClients=16;");
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
-  std::vector<std::unique_ptr<ScriptedSlot>> apss;
-  auto PumpAll = [&](double dSeconds) {
-    for (const double dStart = hosttest::Now(); hosttest::Now() - dStart < dSeconds; usleep(2000)) {
-      for (const std::unique_ptr<ScriptedSlot> &pss : apss) pss->Pump();
-    }
-  };
+  Idlers idl;
   for (int i = 1; i < 16; i++) {
-    apss.emplace_back(new ScriptedSlot(m_iPort));
-    ASSERT_TRUE(apss.back()->Admit()) << i;
-    apss.back()->SendMessage(ScriptedSlot::ConnectRequest(1));
+    const std::string strAddress = "127.0.1." + std::to_string(i);
+    ScriptedSlot &ss = idl.Add(m_iPort, strAddress.c_str());
+    ASSERT_TRUE(ss.Admit()) << i;
+    ss.AskForSession(ScriptedSlot::ConnectRequest(i <= 4 ? 1 : 0));
+    ASSERT_TRUE(idl.Until([&] { return ss.ss_ctReliable >= 1; })) << i;
+    // a GUID of its own: the name's first byte
+    if (i <= 4) ss.SendMessage(ScriptedSlot::PlayerRequest(std::string(1, char('A' + i)) + "Full"));
   }
-  for (const double dStart = hosttest::Now();
-       CountOf(prcServer.Output(), "Server: Sent initialization info to '127.0.0.1'") < 15 &&
-       hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
-    PumpAll(0.1);
-  }
-  ASSERT_EQ(CountOf(prcServer.Output(), "Server: Sent initialization info to '127.0.0.1'"), 15);
+  ASSERT_TRUE(idl.Until([&] { return CountOf(prcServer.Output(), "^r joined\n") == 4; }));
   Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 2);
-  for (const double dStart = hosttest::Now(); prcAnn.Running() && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
-    PumpAll(0.1);
-  }
+  idl.Until([&] { return !prcAnn.Running(); });
   EXPECT_EQ(prcAnn.Exit(), 1);
   const std::string strAnn = prcAnn.Output();
   EXPECT_EQ(CountOf(strAnn, "Cannot join the session: "), 1) << strAnn;
@@ -1669,10 +1663,10 @@ TEST_F(HostPlayers, PlayersTakeThePlacesOfConnectionsThatAddNoPlayer)
   EXPECT_EQ(CountOf(prcServer.Output(), "SYNCBAD"), 0);
 }
 
-// A player added on a connection that never asked for the session passes none of its checks:
+// A player asked for on a connection that never asked for the session passes none of its checks:
 // Ann joins and leaves; the server then asks for a password; a connection that sends nothing but
-// a request for a player lands in Ann's slot, and is ordered out as a client that announced no
-// players is. A client without the password is refused as ever.
+// a request for a player takes no slot, and the request, which asks for no session, is answered
+// nothing. A client without the password is refused as ever.
 TEST_F(HostPlayers, APlayerWithoutAConnectionIsRefused)
 {
   // the password once the game has run 6 s: the game waits for Ann, who plays 2 s
@@ -1688,8 +1682,8 @@ TEST_F(HostPlayers, APlayerWithoutAConnectionIsRefused)
   ScriptedSlot &ssMallory = idl.Add(m_iPort, "127.0.0.2");
   ASSERT_TRUE(ssMallory.Admit());
   ssMallory.SendMessage(ScriptedSlot::PlayerRequest("Mallory0"));
-  EXPECT_TRUE(idl.Until([&] { return ssMallory.ss_strDisconnection != ""; }, 10.0));
-  EXPECT_EQ(ssMallory.ss_strDisconnection, "Protocol violation");
+  idl.For(2.0);
+  EXPECT_EQ(ssMallory.ss_ctReliable, 0);
   Process &prcBob = StartClient("Bob", "Scripts/Walk2.ini", 2);
   EXPECT_EQ(prcBob.Exit(), 1);
   EXPECT_NE(prcBob.Output().find("Disconnected: This server requires password to connect!\n"), std::string::npos)
@@ -1698,7 +1692,7 @@ TEST_F(HostPlayers, APlayerWithoutAConnectionIsRefused)
   EXPECT_EQ(prcServer.Stop(), 0);
   const std::string strServer = prcServer.Output();
   EXPECT_EQ(strServer.find("Mallory0"), std::string::npos) << strServer;
-  EXPECT_NE(strServer.find("Client '127.0.0.2' ordered to disconnect: Protocol violation\n"), std::string::npos);
+  EXPECT_EQ(strServer.find("127.0.0.2"), std::string::npos) << strServer;
 }
 
 // Joins and connections that come and go at once keep the consoles and the log short. From

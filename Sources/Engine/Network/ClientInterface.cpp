@@ -38,7 +38,7 @@ void CClientInterface::Clear(void)
   ci_strAddress = "";
   ci_pciOther = NULL;
   ci_ulSequence = 0;
-  ci_tvAdmitted = CTimerValue(SQUAD(0));
+  ci_tvOpened = CTimerValue(SQUAD(0));
 }
 
 void CClientInterface::SetLocal(CClientInterface *pciOther)

@@ -33,7 +33,7 @@ public:
   CPacketBuffer ci_pbHeldOutputBuffer;     // reliable messages waiting for the one before
   INDEX ci_ctHeldMessages;                 // messages in it
   BOOL ci_bHeldOverflow;                   // a reliable message found it full and was not sent
-  CTimerValue ci_tvAdmitted;               // a server's slot whose client has not joined the session: when admitted; 0 else
+  CTimerValue ci_tvOpened;                 // a server's slot: when the server gave it its connection; 0 never
 
   static const ULONG MAX_QUEUED_PACKETS = 4096; // received packets kept; later ones are resent, or wait in the pair
   // unreliable packets of a remote peer kept unread, behind a reliable message that is not

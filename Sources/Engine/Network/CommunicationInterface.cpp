@@ -526,37 +526,34 @@ static BOOL IsFromPeer(const CPacket &pkt, const CClientInterface &ci)
       && pkt.pkt_adrAddress.adr_uwPort == ci.ci_adrAddress.adr_uwPort;
 }
 
+void CCommunicationInterface::DispatchServerPacket(CPacket *ppkt)
+{
+  if (ppkt->IsBroadcast()) {
+    if (ppkt->pkt_ubFlags & PKT_ACKNOWLEDGE) {
+      AcknowledgeHandShake(*ppkt);
+    }
+    cm_ciBroadcast.ci_pbInputBuffer.AppendPacket(*ppkt, FALSE);
+    return;
+  }
+  for (INDEX iClient = 0; iClient < SERVER_CLIENTS; iClient++) {
+    CClientInterface &ci = cm_aciClients[iClient];
+    if (ci.ci_adrAddress.adr_uwID == ppkt->pkt_adrAddress.adr_uwID && IsFromPeer(*ppkt, ci)) {
+      ci.ci_pbInputBuffer.AppendPacket(*ppkt, FALSE);
+      return;
+    }
+  }
+  // a connection without a slot: its session request waits for the server
+  if (!FileAskPacket(ppkt)) {
+    delete ppkt;
+  }
+}
+
 void CCommunicationInterface::DispatchServerInput(void)
 {
+  // what waited for the server to decide its connection's request first, in the order it came
+  DispatchAskedLater();
   while (!cci_pbMasterInput.IsEmpty()) {
-    CPacket *ppkt = cci_pbMasterInput.GetFirstPacket();
-    if (ppkt->IsBroadcast()) {
-      if (ppkt->pkt_ubFlags & PKT_ACKNOWLEDGE) {
-        AcknowledgeHandShake(*ppkt);
-      }
-      cm_ciBroadcast.ci_pbInputBuffer.AppendPacket(*ppkt, FALSE);
-      continue;
-    }
-    CClientInterface *pciSlot = NULL;
-    for (INDEX iClient = 0; iClient < SERVER_CLIENTS && pciSlot == NULL; iClient++) {
-      CClientInterface &ci = cm_aciClients[iClient];
-      if (ci.ci_adrAddress.adr_uwID == ppkt->pkt_adrAddress.adr_uwID && IsFromPeer(*ppkt, ci)) {
-        pciSlot = &ci;
-      }
-    }
-    // a pending hand-shake's session request takes a slot, or is told the server is full
-    BOOL bAnswered = FALSE;
-    if (pciSlot == NULL) {
-      pciSlot = SlotForSessionRequest(*ppkt, bAnswered);
-    }
-    if (pciSlot == NULL) {
-      if (!bAnswered) {
-        ReportInvalidSender(*ppkt);
-      }
-      delete ppkt;
-      continue;
-    }
-    pciSlot->ci_pbInputBuffer.AppendPacket(*ppkt, FALSE);
+    DispatchServerPacket(cci_pbMasterInput.GetFirstPacket());
   }
 }
 

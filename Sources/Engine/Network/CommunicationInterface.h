@@ -62,7 +62,10 @@ public:
   void Server_ClearClient(INDEX iClient);                  // one slot free
   BOOL Server_IsClientLocal(INDEX iClient);                // slot 0
   BOOL Server_IsClientUsed(INDEX iClient);                 // a client holds the slot
-  void Server_ClientJoined(INDEX iClient);                 // it was admitted to the session: its slot goes only once it is ordered out
+  BOOL Server_ReceiveAsk(CAddress &adr, ULONG &ulAsked, void *pvReceive, SLONG &slReceiveSize); // the next session request of a connection without a slot
+  void Server_OpenSlot(INDEX iClient, const CAddress &adr, ULONG ulAsked); // the slot takes the connection that asked
+  void Server_TellOnce(const CAddress &adr, const char *strReason); // an order to disconnect, in stream form, once, to a connection without a slot
+  void Server_TellSlotTaken(INDEX iClient, BOOL bTold);    // its client told its slot goes to another: what it was told again, or "Server full!"
   CTString Server_GetClientName(INDEX iClient);            // "Local machine" or the client's address
   void Server_Send_Reliable(INDEX iClient, const void *pvSend, SLONG slSendSize);
   void Server_Send_Unreliable(INDEX iClient, const void *pvSend, SLONG slSendSize);
@@ -102,14 +105,14 @@ private:
   void OpenSocketAsPrepared_t(BOOL bClient);               // socket of a provider, with its reports
   void TakeOutput(CClientInterface &ci, BOOL bResend, const CTimerValue &tvNow); // due output to the master output
   void DispatchServerInput(void);                          // received datagrams to the slots and broadcast
+  void DispatchServerPacket(CPacket *ppkt);                // one to its slot, the broadcast interface or its pending hand-shake
+  void DispatchAskedLater(void);                           // what came after a request the server has not read, once more
   void DispatchClientInput(void);                          // received datagrams to the local client and broadcast
   void ReportInvalidSender(const CPacket &pkt);            // a datagram nobody here expects
   void UpdateClientSlots(const CTimerValue &tvNow);        // resends to remote clients; gives up lost ones
-  UWORD MakeClientID(INDEX iClient);                       // slot in the low nibble, time bits above
   void AcknowledgeHandShake(const CPacket &pkt);           // a response acknowledged: its request is, now
-  CClientInterface *SlotForSessionRequest(const CPacket &pkt, BOOL &bAnswered); // a slot for a pending hand-shake's session request; NULL none (told so: bAnswered)
-  INDEX ReclaimUnjoinedSlot(ULONG ulAddress);              // a slot that may go to a request of that address, freed, its client told; -1 none
-  void ForgetAdmissions(void);                             // no slot offered yet, a full server not said so yet
+  BOOL FileAskPacket(CPacket *ppkt);                       // a packet of a connection without a slot; TRUE: kept
+  void ForgetAdmissions(void);                             // no request kept to be read
 };
 
 // The IPv4 addresses (host order, at most ctMax, in the name service's order) that a host name or

@@ -8,12 +8,12 @@
 //   server -> client  flags 0x27, id 0x2F2F, payload the new client id      (once for each request)
 //   client -> server  flags 0x08, id 0x2F2F, payload the response's sequence
 //   server -> client  flags 0x08, id 0x2F2F, payload the request's sequence (the acknowledgement)
-// From then on the client's packets carry its id, and the server files them under its slot.
-// A hand-shake costs the server nothing but an entry in the table of pending hand-shakes
-// (ServerDefences.h): its client gets a slot when its session request, the first reliable packet
-// under its id, comes from the address and port that shook hands. A server with no slot to give
-// then answers it with the order to disconnect instead, as one reliable packet under its id, the
-// same stream a refused connection gets.
+// From then on the client's packets carry its id. A hand-shake costs the server nothing but an
+// entry in the table of pending hand-shakes (ServerDefences.h), and the id, drawn at random, is
+// known only to a client that reads at its address: the session request, its first reliable
+// packet under the id from the address and port that shook hands, waits there for the server,
+// which gives it a slot when it admits or refuses it. A refusal with no slot to go through goes
+// once, as one reliable packet under its id.
 
 #include <Engine/Network/CommunicationInterface.h>
 
@@ -33,71 +33,77 @@ static const UBYTE ubConnectRequest = 0x41;   // the payload of a connection req
 
 // ---------------------------------------------------------------- admission
 
-// Low 12 bits of the high-precision time, never 0.
-static UWORD TimeBits(void)
+// An order to disconnect in its stream form (the type, then the reason as a counted string,
+// numbers as 4 bytes low first), as one reliable packet with that sequence and client id.
+static void WriteRefusal(CPacket &pkt, ULONG ulSequence, UWORD uwID, const char *strReason)
 {
-  const UWORD uwBits = UWORD(_pTimer->GetHighPrecisionTimer().tv_llValue & 0xFFF);
-  return uwBits == 0 ? 1 : uwBits;
-}
-
-UWORD CCommunicationInterface::MakeClientID(INDEX iClient)
-{
-  // slot 15 with the time bits 0x2F2 would be the broadcast id, and the client's packets would
-  // be taken for anyone's; a clock that has not moved since gives the next bits instead
-  UWORD uwID = UWORD(iClient | TimeBits() << 4);
-  if (uwID == BROADCAST_CLIENT_ID) {
-    uwID = UWORD(iClient | TimeBits() << 4);
-  }
-  if (uwID == BROADCAST_CLIENT_ID) {
-    uwID += 0x10;
-  }
-  return uwID;
-}
-
-// "Server full!" in the stream form of an order to disconnect (the type, then the reason as a
-// counted string, numbers as 4 bytes low first), as one reliable packet with that sequence and
-// client id, to the packet's address.
-static void WriteServerFull(CPacket &pkt, ULONG ulSequence, UWORD uwID)
-{
-  const CTString strReason = TRANS("Server full!");
   const SLONG slWhole = SLONG(strlen(strReason));
   const SLONG slReason = slWhole < MAX_PACKET_SIZE - 8 ? slWhole : MAX_PACKET_SIZE - 8;
   UBYTE aubRefusal[MAX_PACKET_SIZE];
   WriteLE32(aubRefusal, MSG_INF_DISCONNECTED);
   WriteLE32(aubRefusal + 4, ULONG(slReason));
-  memcpy(aubRefusal + 8, strReason.str_String, slReason);
+  memcpy(aubRefusal + 8, strReason, slReason);
   pkt.WriteToPacket(aubRefusal, 8 + slReason, PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL, ulSequence, uwID,
                     8 + slReason);
 }
 
-// "Server full!" to a client under its id, once, from the broadcast interface.
-static void TellServerFull(const CAddress &adr, ULONG ulSequence)
+// An order to disconnect to a client under its id, once, from the broadcast interface.
+static void TellOnce(const CAddress &adr, ULONG ulSequence, const char *strReason)
 {
   CPacket *ppkt = new CPacket;
   ppkt->pkt_adrAddress = adr;
-  WriteServerFull(*ppkt, ulSequence, adr.adr_uwID);
+  WriteRefusal(*ppkt, ulSequence, adr.adr_uwID, strReason);
   cm_ciBroadcast.ci_pbOutputBuffer.AppendPacket(*ppkt, FALSE);
 }
 
-// The acknowledgement of a request, from the broadcast interface, to the requester.
-static void AcknowledgeRequest(const CAddress &adr, ULONG ulRequest)
+// An acknowledgement from the broadcast interface, under that client id, to the requester.
+static void Acknowledge(const CAddress &adr, UWORD uwID, ULONG ulSequence)
 {
   UBYTE aubSequence[4];
-  WriteLE32(aubSequence, ulRequest);
+  WriteLE32(aubSequence, ulSequence);
   CPacket *ppkt = new CPacket;
-  ppkt->WriteToPacket(aubSequence, sizeof(aubSequence), PKT_ACKNOWLEDGE, cm_ciBroadcast.ci_ulSequence++,
-                      BROADCAST_CLIENT_ID, sizeof(aubSequence));
+  ppkt->WriteToPacket(aubSequence, sizeof(aubSequence), PKT_ACKNOWLEDGE, cm_ciBroadcast.ci_ulSequence++, uwID,
+                      sizeof(aubSequence));
   ppkt->pkt_adrAddress = adr;
-  ppkt->pkt_adrAddress.adr_uwID = BROADCAST_CLIENT_ID;
+  ppkt->pkt_adrAddress.adr_uwID = uwID;
   cm_ciBroadcast.ci_pbOutputBuffer.AppendPacket(*ppkt, FALSE);
+}
+
+// The session requests of connections without a slot, in the order they came, until the server
+// reads them: a pass brings this many at most; more are left unacknowledged, to be asked again.
+// What a client sends after its request before the server has read it (a client may send its
+// next messages without waiting for the reply) waits to be filed again in the next pass, when
+// its connection has its slot; beyond MAX_ASKED_LATER such packets, it is dropped, to come again.
+static CPacketBuffer _pbAsked;
+static const ULONG MAX_ASKED = 1024;
+static CPacketBuffer _pbAskedLater;
+static const ULONG MAX_ASKED_LATER = 256;
+
+void CCommunicationInterface::DispatchAskedLater(void)
+{
+  CPacketBuffer pbLater;
+  while (!_pbAskedLater.IsEmpty()) {
+    pbLater.AppendPacket(*_pbAskedLater.GetFirstPacket(), FALSE);
+  }
+  while (!pbLater.IsEmpty()) {
+    DispatchServerPacket(pbLater.GetFirstPacket());
+  }
+}
+
+void CCommunicationInterface::Server_TellOnce(const CAddress &adr, const char *strReason)
+{
+  CTSingleLock slComm(&cm_csComm, TRUE);
+  TellOnce(adr, 1, strReason);
 }
 
 // The client of a slot that goes to another request is told so rather than left waiting for
 // answers that never come: what it was sent and has not acknowledged (its refusal, an order to
 // disconnect) goes to it once more from the broadcast interface; one not told anything yet gets
-// "Server full!" under its id, as it waits for the reply to its session request.
-static void TellSlotTaken(CClientInterface &ci, BOOL bTold)
+// "Server full!" under its id.
+void CCommunicationInterface::Server_TellSlotTaken(INDEX iClient, BOOL bTold)
 {
+  CTSingleLock slComm(&cm_csComm, TRUE);
+  CClientInterface &ci = cm_aciClients[iClient];
   if (bTold) {
     CPacketBuffer *appb[3] = {&ci.ci_pbWaitAckBuffer, &ci.ci_pbOutputBuffer, &ci.ci_pbHeldOutputBuffer};
     for (CPacketBuffer *ppb : appb) {
@@ -112,66 +118,56 @@ static void TellSlotTaken(CClientInterface &ci, BOOL bTold)
     }
     return;
   }
-  TellServerFull(ci.ci_adrAddress, ++ci.ci_ulSequence);
+  TellOnce(ci.ci_adrAddress, ++ci.ci_ulSequence, TRANS("Server full!"));
 }
 
-// A slot that may go to a session request from that address (ServerDefences.cpp says which),
-// freed and its client told; -1 when none may.
-INDEX CCommunicationInterface::ReclaimUnjoinedSlot(ULONG ulAddress)
-{
-  BOOL bHeldNothing = FALSE;
-  const INDEX iTaken = Defence_SlotThatMayGo(ulAddress, bHeldNothing);
-  if (iTaken < 0) {
-    return -1;
-  }
-  // a connection admitted once is gone from the session, as one that leaves is, and the log says
-  // so among the lines about it
-  CServer *psrv = _pNetwork != NULL ? _pNetwork->nl_psrvServer : NULL;
-  if (psrv != NULL && psrv->srv_aSockets[iTaken].sso_bWasAdmitted) {
-    psrv->TellOfClient(iTaken, TranslateConst("Server: Client '%s' disconnected.\n", 0),
-                       (const char *)Server_GetClientName(iTaken));
-  }
-  TellSlotTaken(cm_aciClients[iTaken], bHeldNothing);
-  Server_ClearClient(iTaken);
-  if (psrv != NULL) {
-    psrv->HandleClientDisconected(iTaken);
-    psrv->srv_aSockets[iTaken].Clear();
-  }
-  return iTaken;
-}
-
-void CCommunicationInterface::Server_ClientJoined(INDEX iClient)
+// The slot's connection is the one that asked: its request was taken from the table of pending
+// hand-shakes, so the slot counts it as handed out, and a copy of it that comes again is old.
+void CCommunicationInterface::Server_OpenSlot(INDEX iClient, const CAddress &adr, ULONG ulAsked)
 {
   CTSingleLock slComm(&cm_csComm, TRUE);
-  cm_aciClients[iClient].ci_tvAdmitted = CTimerValue(SQUAD(0));
+  Defence_RemoveAsk(adr.adr_ulAddress, adr.adr_uwPort);
+  CClientInterface &ci = cm_aciClients[iClient];
+  ci.Clear();
+  ci.ci_adrAddress = adr;
+  ci.ci_bUsed = TRUE;
+  ci.ci_pbReliableInputBuffer.pb_ulLastSequenceOut = ulAsked;
+  ci.ci_pbInputBuffer.pb_ulLastSequenceOut = ulAsked;
+  ci.ci_tvOpened = _pTimer->GetHighPrecisionTimer();
+  if (ci.ci_tvOpened.tv_llValue == 0) {
+    ci.ci_tvOpened.tv_llValue = 1;
+  }
 }
 
-// The slot that a hand-shake's client would take if it asked now: the next free one after the
-// slot offered last, so that hand-shakes one after another are offered slots of their own, else
-// each in turn. The id names it in its low bits; the connection gets it when its session request
-// comes and the slot is free then, another otherwise.
-static INDEX _iLastOffered = 0;
-
-static INDEX OfferedSlot(void)
+BOOL CCommunicationInterface::Server_ReceiveAsk(CAddress &adr, ULONG &ulAsked, void *pvReceive, SLONG &slReceiveSize)
 {
-  INDEX iOffered = _iLastOffered % (SERVER_CLIENTS - 1) + 1;
-  for (INDEX k = 0; k < SERVER_CLIENTS - 1; k++) {
-    const INDEX iClient = (_iLastOffered + k) % (SERVER_CLIENTS - 1) + 1;
-    if (!cm_aciClients[iClient].ci_bUsed) {
-      iOffered = iClient;
-      break;
+  CTSingleLock slComm(&cm_csComm, TRUE);
+  while (!_pbAsked.IsEmpty()) {
+    CPacket *ppkt = _pbAsked.GetFirstPacket();
+    const CAddress adrFrom = ppkt->pkt_adrAddress;
+    const ConnectionAsk *pca = Defence_FindAsk(adrFrom.adr_ulAddress, adrFrom.adr_uwPort);
+    // one whose connection went meanwhile (it left, or its hand-shake gave way) is no request
+    const BOOL bStands = pca != NULL && pca->ca_as == AS_ASKED && pca->ca_uwID == adrFrom.adr_uwID
+                      && pca->ca_ulAsked == ppkt->pkt_ulSequence;
+    const SLONG slSize = ppkt->GetPayloadSize();
+    if (bStands && slSize <= slReceiveSize) {
+      memcpy(pvReceive, ppkt->GetPayload(), slSize);
+      slReceiveSize = slSize;
+      adr = adrFrom;
+      ulAsked = ppkt->pkt_ulSequence;
+      delete ppkt;
+      return TRUE;
     }
+    delete ppkt;
   }
-  _iLastOffered = iOffered;
-  return iOffered;
+  return FALSE;
 }
 
 // A hand-shake holds no slot: its request is answered at once, every time it comes (a request
 // that comes again was not acknowledged, and its response may have been lost), with the client id
 // kept for its address and port, and the response goes once. The request is acknowledged only
 // once its client shows that it reads what goes to its address (AcknowledgeHandShake): a forged
-// address gets one datagram a byte longer than the request, for each request. The slot comes with
-// the session request.
+// address gets one datagram a byte longer than the request, for each request.
 void CCommunicationInterface::Broadcast_Update_t(void)
 {
   CTSingleLock slComm(&cm_csComm, TRUE);
@@ -191,18 +187,13 @@ void CCommunicationInterface::Broadcast_Update_t(void)
                && adr.adr_uwPort == adrFrom.adr_uwPort;
     }
     if (bHasSlot) {
-      AcknowledgeRequest(adrFrom, ulRequest);
+      Acknowledge(adrFrom, BROADCAST_CLIENT_ID, ulRequest);
       delete ppkt;
       continue;
     }
 
-    UWORD uwID = Defence_PendingID(adrFrom.adr_ulAddress, adrFrom.adr_uwPort);
-    if (uwID == 0) {
-      uwID = MakeClientID(OfferedSlot());
-    }
     const ULONG ulResponse = cm_ciBroadcast.ci_ulSequence++;
-    Defence_AddPending(adrFrom.adr_ulAddress, adrFrom.adr_uwPort, uwID, ulRequest, ulResponse);
-
+    const UWORD uwID = Defence_HandShake(adrFrom.adr_ulAddress, adrFrom.adr_uwPort, ulRequest, ulResponse);
     UBYTE aubID[2];
     WriteLE16(aubID, uwID);
     ppkt->WriteToPacket(aubID, sizeof(aubID), PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL | PKT_CONNECT_RESPONSE,
@@ -221,83 +212,70 @@ void CCommunicationInterface::AcknowledgeHandShake(const CPacket &pkt)
   const SLONG ctSequences = pkt.GetPayloadSize() / 4;
   for (SLONG i = 0; i < ctSequences; i++) {
     ULONG ulRequest = 0;
-    if (Defence_ConfirmPending(adr.adr_ulAddress, adr.adr_uwPort, TRUE, ReadLE32(pkt.GetPayload() + i * 4), ulRequest)) {
-      AcknowledgeRequest(adr, ulRequest);
+    if (Defence_ConfirmHandShake(adr.adr_ulAddress, adr.adr_uwPort, TRUE, ReadLE32(pkt.GetPayload() + i * 4), ulRequest)) {
+      Acknowledge(adr, BROADCAST_CLIENT_ID, ulRequest);
     }
   }
 }
-
-// When a full server last said so; -1 not yet in this serving.
-static CTimerValue _tvLastFullReport(-1);
 
 void CCommunicationInterface::ForgetAdmissions(void)
 {
-  _tvLastFullReport = CTimerValue(-1);
-  _iLastOffered = 0;
+  _pbAsked.Clear();
+  _pbAskedLater.Clear();
 }
 
-// A reliable packet under the id a response gave to its sender's address and port is that
-// client's session request: the client gets a slot, a free one, or one that may go. With none,
-// it is told "Server full!" under its id, and the server's log says so once a second at most.
-CClientInterface *CCommunicationInterface::SlotForSessionRequest(const CPacket &pkt, BOOL &bAnswered)
+// A packet of a connection that holds no slot, from the address and port that shook hands. Under
+// the id its response gave, its first reliable message is its session request: acknowledged
+// (which shows its client reads at its address, and so acknowledges its hand-shake too) and kept
+// for the server to read; the same again is acknowledged again. A reliable message after it waits
+// for the server to decide the request; but one while its request waits for a place says its
+// client leaves (a client waits for its reply in silence), and its request goes. What is
+// unreliable before it has a slot (its word that keeps it alive) is dropped. Under another id the
+// packet counts against the hand-shake.
+BOOL CCommunicationInterface::FileAskPacket(CPacket *ppkt)
 {
-  bAnswered = FALSE;
-  const CAddress &adr = pkt.pkt_adrAddress;
-  if (!(pkt.pkt_ubFlags & PKT_RELIABLE) || (pkt.pkt_ubFlags & PKT_ACKNOWLEDGE)
-   || Defence_PendingID(adr.adr_ulAddress, adr.adr_uwPort) != adr.adr_uwID) {
-    return NULL;
-  }
-  INDEX iFree = -1;
-  for (INDEX iClient = 1; iClient < SERVER_CLIENTS && iFree < 0; iClient++) {
-    if (!cm_aciClients[iClient].ci_bUsed) {
-      iFree = iClient;
+  const CAddress adr = ppkt->pkt_adrAddress;
+  ConnectionAsk *pca = Defence_FindAsk(adr.adr_ulAddress, adr.adr_uwPort);
+  if (pca == NULL || pca->ca_uwID != adr.adr_uwID) {
+    if (pca != NULL) {
+      Defence_WrongID(*pca);
     }
+    ReportInvalidSender(*ppkt);
+    return FALSE;
   }
-  // the slot its id names, when that one is free
-  const INDEX iNamed = adr.adr_uwID & 0xF;
-  if (iNamed > 0 && !cm_aciClients[iNamed].ci_bUsed) {
-    iFree = iNamed;
+  const UBYTE ubFlags = ppkt->pkt_ubFlags;
+  if ((ubFlags & PKT_ACKNOWLEDGE) || !(ubFlags & PKT_RELIABLE)) {
+    return FALSE;
   }
-  if (iFree < 0) {
-    iFree = ReclaimUnjoinedSlot(adr.adr_ulAddress);
-  }
-  // slots whose session requests the server has not read yet come free at once when they are
-  // refused: the request goes unanswered and unacknowledged, and its client sends it again after
-  // its retry wait
-  bAnswered = TRUE;
-  if (iFree < 0 && Defence_UnreadRequests()) {
-    return NULL;
-  }
-  if (iFree < 0) {
-    TellServerFull(adr, 1);
-    const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-    if (_tvLastFullReport.tv_llValue < 0 || tvNow < _tvLastFullReport
-     || (tvNow - _tvLastFullReport).tv_llValue >= _pTimer->tm_llCounterFrequency) {
-      _tvLastFullReport = tvNow;
-      Defence_PrintF(adr.adr_ulAddress, LK_DATAGRAM, "%s", TRANS("Server: Cannot accept new clients, all slots used!\n"));
+  if (pca->ca_as != AS_SHAKEN) {
+    if (ppkt->pkt_ulSequence == pca->ca_ulAsked) {
+      Acknowledge(adr, adr.adr_uwID, ppkt->pkt_ulSequence);
+    } else if (pca->ca_as == AS_WAITING) {
+      Defence_RemoveAsk(adr.adr_ulAddress, adr.adr_uwPort);
+    } else if (_pbAskedLater.pb_ulNumOfPackets < MAX_ASKED_LATER) {
+      _pbAskedLater.AppendPacket(*ppkt, FALSE);
+      return TRUE;
     }
-    return NULL;
+    return FALSE;
   }
-  // the session request shows that its client reads at its address: a request not acknowledged
-  // yet is now
+  // a session request is one packet; one of more is none a client sends
+  if ((ubFlags & (PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL)) != (PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL)) {
+    Defence_RemoveAsk(adr.adr_ulAddress, adr.adr_uwPort);
+    ReportInvalidSender(*ppkt);
+    return FALSE;
+  }
+  if (_pbAsked.pb_ulNumOfPackets >= MAX_ASKED) {
+    return FALSE;
+  }
+  pca->ca_as = AS_ASKED;
+  pca->ca_ulAsked = ppkt->pkt_ulSequence;
+  Acknowledge(adr, adr.adr_uwID, ppkt->pkt_ulSequence);
   ULONG ulRequest = 0;
-  if (Defence_ConfirmPending(adr.adr_ulAddress, adr.adr_uwPort, FALSE, 0, ulRequest)) {
-    AcknowledgeRequest(adr, ulRequest);
+  if (Defence_ConfirmHandShake(adr.adr_ulAddress, adr.adr_uwPort, FALSE, 0, ulRequest)) {
+    Acknowledge(adr, BROADCAST_CLIENT_ID, ulRequest);
   }
-  Defence_RemovePending(adr.adr_ulAddress, adr.adr_uwPort);
-  // the server's record of the slot starts afresh with the connection
-  if (_pNetwork != NULL && _pNetwork->nl_psrvServer != NULL) {
-    _pNetwork->nl_psrvServer->srv_aSockets[iFree].Clear();
-  }
-  CClientInterface &ci = cm_aciClients[iFree];
-  ci.ci_adrAddress = adr;
-  ci.ci_strAddress = "";
-  ci.ci_bUsed = TRUE;
-  ci.ci_tvAdmitted = _pTimer->GetHighPrecisionTimer();
-  if (ci.ci_tvAdmitted.tv_llValue == 0) {
-    ci.ci_tvAdmitted.tv_llValue = 1;
-  }
-  return &ci;
+  _pbAsked.AppendPacket(*ppkt, FALSE);
+  return TRUE;
 }
 
 // ---------------------------------------------------------------- the client's side

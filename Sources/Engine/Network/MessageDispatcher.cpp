@@ -244,6 +244,13 @@ BOOL CMessageDispatcher::ReceiveFromClientReliable(INDEX iClient, CNetworkMessag
   return TakeReceived(nmMessage, bReceived, slSize, TRUE);
 }
 
+BOOL CMessageDispatcher::ReceiveSessionRequest(CAddress &adr, ULONG &ulAsked, CNetworkMessage &nmMessage)
+{
+  SLONG slSize = nmMessage.nm_slCapacity;
+  const BOOL bReceived = _cmiComm.Server_ReceiveAsk(adr, ulAsked, nmMessage.nm_pBuffer, slSize);
+  return TakeReceived(nmMessage, bReceived, slSize, TRUE);
+}
+
 BOOL CMessageDispatcher::ReceiveBroadcast(CNetworkMessage &nmMessage, ULONG &ulAddr, UWORD &uwPort)
 {
   SLONG slSize = nmMessage.nm_slCapacity;

@@ -13,6 +13,7 @@
 
 class CNetworkMessage;
 class CTMemoryStream;
+class CAddress;
 
 // One way of running the transport: "Local", "TCP/IP Server" or "TCP/IP Client".
 class ENGINE_API CNetworkProvider {
@@ -79,6 +80,7 @@ public:
   BOOL ReceiveFromServerReliable(CTMemoryStream &strmMessage);                 // a reliable one into a stream
   BOOL ReceiveFromClient(INDEX iClient, CNetworkMessage &nmMessage);           // an unreliable one from a slot
   BOOL ReceiveFromClientReliable(INDEX iClient, CNetworkMessage &nmMessage);   // a reliable one from a slot
+  BOOL ReceiveSessionRequest(CAddress &adr, ULONG &ulAsked, CNetworkMessage &nmMessage); // one of a connection without a slot
   BOOL ReceiveBroadcast(CNetworkMessage &nmMessage, ULONG &ulAddr, UWORD &uwPort); // from anyone, and who
 
 private:

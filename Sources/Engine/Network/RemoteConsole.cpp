@@ -94,7 +94,7 @@ void CNetworkLibrary::HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFr
   }
   // the right password: the operator's, whose address is named
   const CTString strAddress = _cmiComm.AddressToString(ulFrom);
-  Defence_RightGuess(ulFrom, GK_RCMD, strAddress);
+  Defence_RightGuess(ulFrom, GK_RCMD);
   // the command is the rest of its line (none without the closing quote)
   CTString strCommand = iPasswordEnd >= 0 ? CTString(strRequest.str_String + iPasswordEnd) : CTString("");
   const char *pchLineEnd = strchr(strCommand.str_String, '\n');

@@ -51,10 +51,6 @@ static void FreshSocket(CSessionSocket &sso)
   sso.sso_slChatDropped.ctUnprinted = 0;
   sso.sso_bRefused = FALSE;
   sso.sso_tvAdmitted = CTimerValue(SQUAD(0));
-  sso.sso_bWaitsForPlace = FALSE;
-  sso.sso_tvWaitsSince = CTimerValue(SQUAD(0));
-  sso.sso_bRequestVIP = FALSE;
-  sso.sso_sspRequested.Clear();
   sso.sso_bPlayerWaiting = FALSE;
   sso.sso_iStateAskedFor = -1;
   sso.sso_bListAsked = FALSE;
@@ -139,7 +135,6 @@ static void NewSlots(CServer &srv)
   srv.srv_strPausedBy = "";
   srv.srv_tvPausedAt = CTimerValue(SQUAD(0));
   srv.srv_ctWaitingTurns = 0;
-  srv.srv_tvRead = CTimerValue(SQUAD(0));
   srv.srv_aSockets.Clear();
   srv.srv_aSockets.New(SERVER_CLIENTS);
   srv.srv_aPlayerBuffers.Clear();

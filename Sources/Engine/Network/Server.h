@@ -41,15 +41,6 @@ static const SLONG SERVER_MAX_PACKING_GROWTH = 16;
 // stream go unreliably, so none is ever in flight, and have a rate of their own.
 enum CostlyRequest { CR_STATEDELTA, CR_FILELIST, CR_CONNECT, CR_RESEND, CR_COUNT };
 
-// What a connection request asks for: the players it brings, and what its password opens.
-struct SessionRequest {
-  INDEX sr_ctWanted;
-  BOOL sr_bVIP;
-  BOOL sr_bPasswordOK;
-  BOOL sr_bObserverOK;
-  BOOL sr_bPasswordGiven;
-};
-
 // The server's record of one client slot.
 class ENGINE_API CSessionSocket {
 public:
@@ -80,10 +71,6 @@ public:
   BOOL sso_bRefused;                 // its connection was refused: the slot goes once it has the refusal
   BOOL sso_bWasAdmitted;             // this connection was admitted once: lines about it are of admitted ones
   CTimerValue sso_tvAdmitted;        // when it was admitted, for the time a join may hold its place
-  BOOL sso_bWaitsForPlace;           // its session request waits for a place to come free
-  CTimerValue sso_tvWaitsSince;      // since when
-  BOOL sso_bRequestVIP;              // the waiting request offered the VIP password
-  CSessionSocketParams sso_sspRequested; // the waiting request's limits
   BOOL sso_bPlayerWaiting;           // a registration waits for its address to have a new player left
   CPlayerCharacter sso_pcWaiting;    // the character it would add
   INDEX sso_iStateAskedFor;          // the level count of the connection reply it asked for the state after; -1 none
@@ -117,7 +104,6 @@ public:
   CTString srv_strPausedBy;                       // its name, for the pause's end when it has gone
   CTimerValue srv_tvPausedAt;                     // when that client paused it
   INDEX srv_ctWaitingTurns;                       // registrations that have waited for their address so far
-  CTimerValue srv_tvRead;                         // when the server last began to read its clients' messages; 0 never
 
   CServer(void);                                  // 16 fresh sockets and slots, not running
   ~CServer(void);
@@ -151,7 +137,8 @@ public:
 
   // clients arriving and leaving
   void ConnectLocalSessionState(INDEX iClient, CNetworkMessage &nm);  // this machine's session
-  void ConnectRemoteSessionState(INDEX iClient, CNetworkMessage &nm); // every check, then accepted
+  void ReadSessionRequests(void);                 // every session request that came, decided
+  void ConnectRemoteSessionState(ConnectionAsk &ca, CNetworkMessage &nm); // every check, then admitted, refused or waiting
   void SendSessionStateData(INDEX iClient);       // the state as a packed difference
   void SendConnectionReply(INDEX iClient);        // the level running now, its spawn flags and words
   void AnswerStateRequest(INDEX iClient);         // the state, or the level anew, or later
@@ -169,11 +156,18 @@ public:
   void TellOfClient(INDEX iClient, const char *strFormat, ...); // a line about the client's connection, within the log's bounds
   ULONG AddressOf(INDEX iClient);                 // the client's address, host order
   BOOL JoinHeldItsPlace(INDEX iClient);           // no player, and admitted longer ago than an honest join needs
-  INDEX PlaceForAPlayer(INDEX iClient);           // a client whose place a joining player may take; -1 none
-  BOOL PlaceMayComeFree(INDEX iClient);           // a client without a player holds a place that may go later
-  BOOL ServedBefore(INDEX iWaiting, INDEX iClient); // the waiting request has its turn before the other
-  BOOL RequestWaitsBefore(INDEX iClient);         // a waiting request has its turn before this one
-  CTString PlaceRefusal(INDEX iClient, const SessionRequest &sr, INDEX &iGivesPlace, BOOL &bWaits); // "" it comes in (or waits)
+  INDEX SilentPlaceOf(ULONG ulAddress, DOUBLE dSeconds); // a client of the address with players, silent that long; -1 none
+  INDEX PlaceForAPlayer(void);                    // a client whose place a joining player may take; -1 none
+  BOOL PlaceMayComeFree(void);                    // a client without a player holds a place that may go later
+  BOOL ServedBefore(const ConnectionAsk &caWaiting, const ConnectionAsk &caOther); // the waiting request has its turn before the other
+  BOOL RequestWaitsBefore(const ConnectionAsk &ca); // a waiting request has its turn before this one
+  CTString CapacityRefusal(const ConnectionAsk &ca, const SessionRequest &sr, INDEX iGone, INDEX &iGivesPlace, BOOL &bWaits); // the capacity checks, a client counted as gone
+  CTString PlaceRefusal(const ConnectionAsk &ca, const SessionRequest &sr, INDEX &iGivesPlace, BOOL &bWaits); // "" it comes in (or waits)
+  BOOL FreeSilentCharacter(INDEX iClient, const CPlayerCharacter &pc, BOOL &bWaits); // a silent client of its address gives the character up
+  void DropSilentClient(INDEX iClient);           // gone at once, its players leave
+  INDEX SlotForRequest(INDEX iGivesPlace);        // a free slot, the giver's, or one holding nothing, freed; -1 none
+  void AdmitAsk(ConnectionAsk &ca, INDEX iGivesPlace); // into a slot and the session, taking that client's place
+  void RefuseAsk(ConnectionAsk &ca, const CTString &strRefusal); // through a slot holding no place, or once without one
   void RefuseRequest(INDEX iClient, const CTString &strRefusal); // the refusal; the slot goes once it has it
   void ServeWaitingRequests(void);                // requests that wait for a place, each in its turn
   BOOL MayAnswer(INDEX iClient, CostlyRequest cr); // FALSE: dropped, or the slot asks too often
@@ -189,13 +183,14 @@ public:
   BOOL MayChat(INDEX iClient, SLONG slPrinted);   // FALSE: the client chats too fast, the line is dropped
 
 private:
+  void LimitLink(INDEX iClient);                  // the transport spaces its packets to its rate, a join's at the floor
   void CheckClient(INDEX iClient);                // bandwidth, late syncs, time-outs
   void SendFileList(INDEX iClient);
   void DropClientIfGone(INDEX iClient);           // a lost or twice ordered client is forgotten
   void OrderOutOfItsPlace(INDEX iClient, const char *strReason); // ordered out, holding no place from now on
   void HandleFileCRC(INDEX iClient, CNetworkMessage &nm);
   void HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm);
-  void AdmitRequest(INDEX iClient, INDEX ctWanted, BOOL bVIP, INDEX iGivesPlace); // into the session, taking that client's place
+  void AdmitRequest(INDEX iClient, INDEX ctWanted, BOOL bVIP, const CSessionSocketParams &ssp, INDEX iGivesPlace); // into the session, taking that client's place
   void AddPlayer(INDEX iClient, CPlayerCharacter &pcCharacter); // the registration's checks, then the player
   void HandlePause(INDEX iClient, CNetworkMessage &nm);
   void SetPause(BOOL bPaused, const CTString &strWho); // the pause block for every client

@@ -23,9 +23,8 @@ static const INDEX BUILD_VERSION = 10000;
 static const INDEX GAME_VERSION = 10;
 
 // The client's dotted address: bans never depend on what a name lookup answers.
-static CTString DottedAddress(INDEX iClient)
+static CTString DottedAddress(ULONG ul)
 {
-  const ULONG ul = cm_aciClients[iClient].ci_adrAddress.adr_ulAddress;
   return CTString(0, "%u.%u.%u.%u", (ul >> 24) & 0xFF, (ul >> 16) & 0xFF, (ul >> 8) & 0xFF, ul & 0xFF);
 }
 
@@ -66,9 +65,9 @@ void CServer::OrderOutOfItsPlace(INDEX iClient, const char *strReason)
 
 // The refusal text of what a request says of itself (ban, version, mod, a guessed password), or
 // "" when that passes; the request's players and passwords are read into sr.
-static CTString RequestRefusal(CServer &srv, INDEX iClient, CNetworkMessage &nm, SessionRequest &sr)
+static CTString RequestRefusal(ULONG ulAddress, CNetworkMessage &nm, SessionRequest &sr)
 {
-  const BOOL bMatches = MatchesBanMask(DottedAddress(iClient), ser_strIPMask);
+  const BOOL bMatches = MatchesBanMask(DottedAddress(ulAddress), ser_strIPMask);
   if (bMatches != (ser_bInverseBanning != 0)) {
     return TRANS("You are banned from this server");
   }
@@ -100,17 +99,16 @@ static CTString RequestRefusal(CServer &srv, INDEX iClient, CNetworkMessage &nm,
   // a password offered is a guess of those set (connect, VIP, observer), whatever else decides
   // the request (a full server takes a VIP): one that is none of them counts for the address, a
   // right one after wrong ones is told, and an address that has used up its guesses for the
-  // minute offers none until the minute is over. The request came through a hand-shake: its
-  // address is its own.
+  // minute offers none until the minute is over. The request came under the id its hand-shake's
+  // response gave, which only a client reading at its address learns: its address is its own.
   if (strPassword != "" && (net_strConnectPassword != "" || net_strVIPPassword != "" || net_strObserverPassword != "")) {
-    const ULONG ulAddress = srv.AddressOf(iClient);
     if (Defence_GuessesUsedUp(ulAddress, GK_CONNECT)) {
       return TRANS("Too many wrong passwords, try again in a minute.");
     }
     if ((net_strConnectPassword != "" && strPassword == net_strConnectPassword)
      || (net_strVIPPassword != "" && strPassword == net_strVIPPassword)
      || (net_strObserverPassword != "" && strPassword == net_strObserverPassword)) {
-      Defence_RightGuess(ulAddress, GK_CONNECT, _cmiComm.Server_GetClientName(iClient));
+      Defence_RightGuess(ulAddress, GK_CONNECT);
     } else {
       Defence_WrongGuess(ulAddress, GK_CONNECT);
     }
@@ -123,52 +121,66 @@ static CTString RequestRefusal(CServer &srv, INDEX iClient, CNetworkMessage &nm,
   return "";
 }
 
-void CServer::ConnectRemoteSessionState(INDEX iClient, CNetworkMessage &nm)
+// The session requests that came since the last pass, in the order they came. Each was the first
+// reliable message of a connection under the id its hand-shake gave, and holds no slot yet: the
+// server decides it now.
+void CServer::ReadSessionRequests(void)
 {
-  // a client with its session asks once: its reply is reliable, and a new reply would start
-  // its session again
-  CSessionSocket &sso = srv_aSockets[iClient];
-  if (!MayAnswer(iClient, CR_CONNECT) || sso.sso_bInUse || sso.sso_bWaitsForPlace) {
-    return;
+  CNetworkMessage nm;
+  CAddress adr;
+  ULONG ulAsked = 0;
+  while (_pNetwork->ReceiveSessionRequest(adr, ulAsked, nm)) {
+    ConnectionAsk *pca = Defence_FindAsk(adr.adr_ulAddress, adr.adr_uwPort);
+    if (pca == NULL) {
+      continue;
+    }
+    // a connection whose first message asks for no session has nothing the server could admit
+    if ((nm.nm_iType & 0x3F) != MSG_REQ_CONNECTREMOTESESSIONSTATE) {
+      Defence_RemoveAsk(adr.adr_ulAddress, adr.adr_uwPort);
+      continue;
+    }
+    ConnectRemoteSessionState(*pca, nm);
   }
+}
+
+void CServer::ConnectRemoteSessionState(ConnectionAsk &ca, CNetworkMessage &nm)
+{
   SessionRequest sr;
   memset(&sr, 0, sizeof(sr));
-  CTString strRefusal = RequestRefusal(*this, iClient, nm, sr);
+  CTString strRefusal = RequestRefusal(ca.ca_ulAddress, nm, sr);
   INDEX iGivesPlace = -1;
   BOOL bWaits = FALSE;
   if (strRefusal == "") {
-    strRefusal = PlaceRefusal(iClient, sr, iGivesPlace, bWaits);
+    strRefusal = PlaceRefusal(ca, sr, iGivesPlace, bWaits);
   }
   if (strRefusal != "") {
-    RefuseRequest(iClient, strRefusal);
+    RefuseAsk(ca, strRefusal);
     return;
   }
-  nm >> sso.sso_sspRequested;
+  nm >> ca.ca_ssp;
+  ca.ca_sr = sr;
   if (bWaits) {
-    sso.sso_bWaitsForPlace = TRUE;
-    sso.sso_tvWaitsSince = _pTimer->GetHighPrecisionTimer();
-    sso.sso_ctWantedPlayers = sr.sr_ctWanted;
-    sso.sso_bRequestVIP = sr.sr_bVIP;
+    // it waits where it is, holding no slot
+    Defence_AskWaits(ca);
     return;
   }
-  AdmitRequest(iClient, sr.sr_ctWanted, sr.sr_bVIP, iGivesPlace);
+  AdmitAsk(ca, iGivesPlace);
 }
 
-void CServer::AdmitRequest(INDEX iClient, INDEX ctWanted, BOOL bVIP, INDEX iGivesPlace)
+void CServer::AdmitRequest(INDEX iClient, INDEX ctWanted, BOOL bVIP, const CSessionSocketParams &ssp, INDEX iGivesPlace)
 {
   if (iGivesPlace >= 0) {
     OrderOutOfItsPlace(iGivesPlace, TRANS("Server full!"));
   }
-  _cmiComm.Server_ClientJoined(iClient);
   CSessionSocket &sso = srv_aSockets[iClient];
-  const CSessionSocketParams sspLimits = sso.sso_sspRequested;
   sso.Activate();
   sso.sso_ctWantedPlayers = ctWanted;
   sso.sso_bVIPClient = bVIP;
   sso.sso_bWasAdmitted = TRUE;
   sso.sso_tvAdmitted = _pTimer->GetHighPrecisionTimer();
-  sso.sso_sspLimits = sspLimits;
+  sso.sso_sspLimits = ssp;
   sso.ClampLimits();
+  LimitLink(iClient);
   SendConnectionReply(iClient);
 }
 
@@ -303,17 +315,23 @@ void CServer::HandleClientDisconected(INDEX iClient)
   }
 }
 
-// The checks made for every client before and around its messages.
-void CServer::CheckClient(INDEX iClient)
+// The transport spaces a client's packets to its own rate; the answers of a join go at a floor
+// rate at least, so that a join announcing a slow link holds its place no longer for it.
+void CServer::LimitLink(INDEX iClient)
 {
-  CSessionSocket &sso = srv_aSockets[iClient];
-  // the transport spaces this client's packets to its own rate; the answers of a join go at a
-  // floor rate at least, so that a join announcing a slow link holds its place no longer for it
+  const CSessionSocket &sso = srv_aSockets[iClient];
   INDEX iRate = sso.sso_sspLimits.ssp_iMaxRate;
   if (iClient != 0 && !sso.sso_bStreamOn && iRate < Defence_JoinAnswerFloor()) {
     iRate = Defence_JoinAnswerFloor();
   }
   cm_aciClients[iClient].ci_pbOutputBuffer.pb_pbsLimits.pbs_fBandwidthLimit = FLOAT(iRate) * 8.0f;
+}
+
+// The checks made for every client before and around its messages.
+void CServer::CheckClient(INDEX iClient)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  LimitLink(iClient);
 
   // answers the client never lets go of: what waits for it goes, so that the order can leave
   CClientInterface &ci = cm_aciClients[iClient];

@@ -44,6 +44,17 @@ static void FullAllowance(Allowance &al)
   al.al_llWhen = -1;
 }
 
+// Whether a record holds what its owner waits for: a request waiting for a place.
+template<class Record>
+static BOOL Kept(const Record &)
+{
+  return FALSE;
+}
+static BOOL Kept(const ConnectionAsk &ca)
+{
+  return ca.ca_as != AS_SHAKEN;
+}
+
 // A table of records, each under a key (an address, or an address and a port). A key's record is
 // found in a short run of entries from its hash; a new key takes a free entry of its run, else the
 // one used longest ago, which starts afresh. The hash is salted anew for each run of the program,
@@ -96,7 +107,11 @@ public:
         peTaken = &e;
         break;
       }
-      if (peTaken == NULL || e.e_llUsed < peTaken->e_llUsed) {
+      // a record that holds what its owner waits for (a request waiting for a place) gives way
+      // only to one of its kind
+      const BOOL bBetter = peTaken == NULL || (Kept(peTaken->e_rec) && !Kept(e.e_rec))
+                        || (Kept(peTaken->e_rec) == Kept(e.e_rec) && e.e_llUsed < peTaken->e_llUsed);
+      if (bBetter) {
         peTaken = &e;
       }
     }
@@ -155,6 +170,7 @@ struct KnownAddress {
   Guesses ka_agu[2];             // wrong connect and administration passwords
   SQUAD ka_llPauseChanged;       // its last change of the pause; -1 never
   SQUAD ka_llPauseBegan;         // its last pause; -1 never
+  SQUAD ka_llGhostJoin;          // its last join that held its place without a player until a player took it; -1 never
   void Fresh(void)
   {
     for (Allowance &al : ka_alLines) FullAllowance(al);
@@ -165,6 +181,7 @@ struct KnownAddress {
     memset(ka_agu, 0, sizeof(ka_agu));
     ka_llPauseChanged = -1;
     ka_llPauseBegan = -1;
+    ka_llGhostJoin = -1;
   }
 };
 
@@ -196,31 +213,35 @@ struct Querier {
   }
 };
 
-// A hand-shake whose client has not asked for its session yet: the id its response gave, and the
-// sequences of its request, acknowledged only once its client shows it reads what comes to its
-// address, and of the response.
-struct PendingHandShake {
-  UWORD ph_uwID;
-  SQUAD ph_llWhen;
-  ULONG ph_ulRequest;
-  ULONG ph_ulResponse;
-  BOOL ph_bAcknowledged;
-  void Fresh(void)
-  {
-    ph_uwID = 0;
-    ph_llWhen = 0;
-    ph_ulRequest = 0;
-    ph_ulResponse = 0;
-    ph_bAcknowledged = FALSE;
-  }
-};
-// A client asks for its session within a round trip, and resends after half a second.
+// A hand-shake lives this long without its session request: a client asks for its session within
+// a round trip, and asks again after half a second.
 static const SQUAD PENDING_LIFE = 10000;   // milliseconds
+// Packets from a hand-shake's address and port under other ids that make it go: an honest client
+// sends under the id it was given, and a forger guessing ids gets this many guesses a hand-shake.
+static const INDEX MAX_WRONG_IDS = 3;
+
+void ConnectionAsk::Fresh(void)
+{
+  ca_ulAddress = 0;
+  ca_uwPort = 0;
+  ca_uwID = 0;
+  ca_as = AS_SHAKEN;
+  ca_llShaken = 0;
+  ca_ulRequest = 0;
+  ca_ulResponse = 0;
+  ca_bAcknowledged = FALSE;
+  ca_ctWrongIDs = 0;
+  ca_ulAsked = 0;
+  memset(&ca_sr, 0, sizeof(ca_sr));
+  ca_ssp.Clear();
+  ca_llSince = 0;
+  ca_ulTurn = 0;
+}
 
 static CDefenceTable<KnownAddress> _dtKnown;
 static CDefenceTable<Stranger> _dtStrangers;
 static CDefenceTable<Querier> _dtQueriers;
-static CDefenceTable<PendingHandShake> _dtPending;
+static CDefenceTable<ConnectionAsk> _dtPending;
 
 static KnownAddress &Known(ULONG ulAddress, SQUAD llNow)
 {
@@ -408,15 +429,16 @@ void Defence_WrongGuess(ULONG ulAddress, GuessKind gk)
 
 // A right password after wrong ones of the same minute is what a guess that found it looks like:
 // the operator reads it, once for each run of wrong ones, never the password.
-void Defence_RightGuess(ULONG ulAddress, GuessKind gk, const CTString &strClient)
+void Defence_RightGuess(ULONG ulAddress, GuessKind gk)
 {
   Guesses &gu = GuessesOf(ulAddress, gk, Defence_Now());
   if (gu.gu_ctWrong <= gu.gu_ctTold) {
     return;
   }
   gu.gu_ctTold = gu.gu_ctWrong;
-  Defence_PrintF(ulAddress, GuessLines(gk), TRANS("Server: Client '%s', password accepted after %d wrong ones.\n"),
-                 (const char *)strClient, gu.gu_ctWrong);
+  // the count in place, the name looked up only if the line is printed
+  const CTString strFormat(0, TRANS("Server: Client '%s', password accepted after %d wrong ones.\n"), "%s", gu.gu_ctWrong);
+  Defence_PrintAbout(ulAddress, GuessLines(gk), strFormat);
 }
 
 // ---------------------------------------------------------------- a person's pace
@@ -437,6 +459,8 @@ static const DOUBLE NEW_PLAYERS_IN_A_ROW = 4.0;
 static const SQUAD PAUSE_CHANGE_INTERVAL = 1000;    // milliseconds
 static const SQUAD REMOTE_PAUSE_INTERVAL = 60000;   // milliseconds
 static SQUAD _llRemotePauseBegan = -1;
+// When a full server last said so; -1 not yet in this serving.
+static SQUAD _llLastFullReport = -1;
 
 // One of an allowance when one is left, and the lines it makes in the log.
 static BOOL TakeOneWithLines(Allowance &al, DOUBLE dPerSecond, DOUBLE dMost, ULONG ulAddress, SLONG slPrinted)
@@ -544,53 +568,115 @@ void Defence_ChargeAnswer(ULONG ulAddress, SLONG slBytes)
   ka.ka_alAnswers.al_dLeft -= slBytes;
 }
 
-// ---------------------------------------------------------------- hand-shakes
+// ---------------------------------------------------------------- hand-shakes and requests
 
 static SQUAD PendingKey(ULONG ulAddress, UWORD uwPort)
 {
   return (SQUAD(ulAddress) << 16) | uwPort;
 }
 
-// The hand-shake of an address and port, when one is pending.
-static PendingHandShake *FindPending(ULONG ulAddress, UWORD uwPort, SQUAD llNow)
+// A client id that only a client reading at its address can know: drawn from the system's random
+// source over all 16 bits, never 0 or the broadcast id, which are no client's.
+static UWORD RandomClientID(void)
 {
-  PendingHandShake *pph = _dtPending.Find(PendingKey(ulAddress, uwPort), llNow);
-  return pph != NULL && Within(pph->ph_llWhen, PENDING_LIFE, llNow) ? pph : NULL;
+  static std::random_device rd;
+  for (;;) {
+    const UWORD uwID = UWORD(rd());
+    if (uwID != 0 && uwID != 0x2F2F) {
+      return uwID;
+    }
+  }
 }
 
-UWORD Defence_PendingID(ULONG ulAddress, UWORD uwPort)
-{
-  const PendingHandShake *pph = FindPending(ulAddress, uwPort, Defence_Now());
-  return pph != NULL ? pph->ph_uwID : 0;
-}
-
-void Defence_AddPending(ULONG ulAddress, UWORD uwPort, UWORD uwID, ULONG ulRequest, ULONG ulResponse)
+ConnectionAsk *Defence_FindAsk(ULONG ulAddress, UWORD uwPort)
 {
   const SQUAD llNow = Defence_Now();
-  PendingHandShake &ph = _dtPending.Get(PendingKey(ulAddress, uwPort), llNow);
-  if (ph.ph_uwID != uwID) {
-    ph.Fresh();
+  ConnectionAsk *pca = _dtPending.Find(PendingKey(ulAddress, uwPort), llNow);
+  if (pca == NULL || (pca->ca_as == AS_SHAKEN && !Within(pca->ca_llShaken, PENDING_LIFE, llNow))) {
+    return NULL;
   }
-  ph.ph_uwID = uwID;
-  ph.ph_llWhen = llNow;
-  ph.ph_ulRequest = ulRequest;
-  ph.ph_ulResponse = ulResponse;
+  return pca;
 }
 
-BOOL Defence_ConfirmPending(ULONG ulAddress, UWORD uwPort, BOOL bByResponse, ULONG ulResponse, ULONG &ulRequest)
+// A hand-shake asked again (its response may have been lost) keeps its id, and a request that
+// came under it stays as it is.
+UWORD Defence_HandShake(ULONG ulAddress, UWORD uwPort, ULONG ulRequest, ULONG ulResponse)
 {
-  PendingHandShake *pph = FindPending(ulAddress, uwPort, Defence_Now());
-  if (pph == NULL || pph->ph_bAcknowledged || (bByResponse && pph->ph_ulResponse != ulResponse)) {
+  ConnectionAsk *pca = Defence_FindAsk(ulAddress, uwPort);
+  if (pca != NULL && pca->ca_as != AS_SHAKEN) {
+    return pca->ca_uwID;
+  }
+  const SQUAD llNow = Defence_Now();
+  if (pca == NULL) {
+    pca = &_dtPending.Get(PendingKey(ulAddress, uwPort), llNow);
+    pca->Fresh();
+    pca->ca_ulAddress = ulAddress;
+    pca->ca_uwPort = uwPort;
+    pca->ca_uwID = RandomClientID();
+  }
+  pca->ca_llShaken = llNow;
+  pca->ca_ulRequest = ulRequest;
+  pca->ca_ulResponse = ulResponse;
+  return pca->ca_uwID;
+}
+
+BOOL Defence_ConfirmHandShake(ULONG ulAddress, UWORD uwPort, BOOL bByResponse, ULONG ulResponse, ULONG &ulRequest)
+{
+  ConnectionAsk *pca = Defence_FindAsk(ulAddress, uwPort);
+  if (pca == NULL || pca->ca_bAcknowledged || (bByResponse && pca->ca_ulResponse != ulResponse)) {
     return FALSE;
   }
-  pph->ph_bAcknowledged = TRUE;
-  ulRequest = pph->ph_ulRequest;
+  pca->ca_bAcknowledged = TRUE;
+  ulRequest = pca->ca_ulRequest;
   return TRUE;
 }
 
-void Defence_RemovePending(ULONG ulAddress, UWORD uwPort)
+BOOL Defence_WrongID(ConnectionAsk &ca)
+{
+  if (++ca.ca_ctWrongIDs < MAX_WRONG_IDS) {
+    return FALSE;
+  }
+  Defence_RemoveAsk(ca.ca_ulAddress, ca.ca_uwPort);
+  return TRUE;
+}
+
+void Defence_RemoveAsk(ULONG ulAddress, UWORD uwPort)
 {
   _dtPending.Remove(PendingKey(ulAddress, uwPort));
+}
+
+// The turns of requests that wait: each a number higher than those before it in this serving.
+static ULONG _ulLastTurn = 0;
+
+void Defence_AskWaits(ConnectionAsk &ca)
+{
+  ca.ca_as = AS_WAITING;
+  ca.ca_llSince = Defence_Now();
+  ca.ca_ulTurn = ++_ulLastTurn;
+}
+
+ConnectionAsk *Defence_WaitingAsk(INDEX i)
+{
+  CDefenceTable<ConnectionAsk>::Entry &e = _dtPending.dt_aeEntries[i];
+  return e.e_llKey >= 0 && e.e_rec.ca_as == AS_WAITING ? &e.e_rec : NULL;
+}
+
+// An address whose join held its place without a player until a player took it has its requests
+// wait behind others' this long: a join that never adds a player, asking again each time it is
+// put out, would otherwise take every place that comes free in its turn.
+static const SQUAD GHOST_JOIN_MEMORY = 60000;   // milliseconds
+
+void Defence_GhostJoin(ULONG ulAddress)
+{
+  const SQUAD llNow = Defence_Now();
+  Known(ulAddress, llNow).ka_llGhostJoin = llNow;
+}
+
+BOOL Defence_HadGhostJoin(ULONG ulAddress)
+{
+  const SQUAD llNow = Defence_Now();
+  const KnownAddress *pka = _dtKnown.Find(AddressKey(ulAddress), llNow);
+  return pka != NULL && Within(pka->ka_llGhostJoin, GHOST_JOIN_MEMORY, llNow);
 }
 
 // ---------------------------------------------------------------- query answers
@@ -660,96 +746,8 @@ void Defence_Forget(void)
   FullAllowance(_alAllAnswers);
   FullAllowance(_alAllAnswerBytes);
   _llRemotePauseBegan = -1;
-}
-
-// ---------------------------------------------------------------- client slots
-
-// The slots of an address.
-static INDEX SlotsOf(ULONG ulAddress)
-{
-  INDEX ct = 0;
-  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-    ct += (cm_aciClients[i].ci_bUsed && cm_aciClients[i].ci_adrAddress.adr_ulAddress == ulAddress) ? 1 : 0;
-  }
-  return ct;
-}
-
-// Whether the server has read what the client of a slot not yet admitted sent first: it took the
-// slot before the server's last pass began to read. A transport without a server (tests of the
-// transport alone) reads nothing, and a slot counts as read UNJOINED_SLOT_GRACE after it was taken.
-static const DOUBLE UNJOINED_SLOT_GRACE = 2.0;   // seconds
-
-static BOOL RequestRead(const CClientInterface &ci, const CTimerValue &tvNow)
-{
-  const CServer *psrv = _pNetwork != NULL ? _pNetwork->nl_psrvServer : NULL;
-  return (psrv != NULL && psrv->srv_tvRead.tv_llValue != 0 && ci.ci_tvAdmitted < psrv->srv_tvRead)
-      || (tvNow - ci.ci_tvAdmitted).GetSeconds() > UNJOINED_SLOT_GRACE;
-}
-
-static const CSessionSocket *SocketOf(INDEX iClient)
-{
-  const CServer *psrv = _pNetwork != NULL ? _pNetwork->nl_psrvServer : NULL;
-  return psrv != NULL ? &psrv->srv_aSockets[iClient] : NULL;
-}
-
-// First a slot whose connection was refused or ordered out, which holds nothing; then one whose
-// client sent nothing the server could admit or refuse, once the server has read it; each time the
-// one taken longest ago. Then one not admitted yet (a request that waits for a place, or one the
-// server has not read), the newest, of an address that holds more slots than the new request's
-// would: so that no address keeps every other out with slots it takes again and again, and a
-// request keeps its slot against an address that has no more slots than its own.
-INDEX Defence_SlotThatMayGo(ULONG ulAddress, BOOL &bHeldNothing)
-{
-  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-  const INDEX ctOwn = SlotsOf(ulAddress) + 1;
-  INDEX iTaken = -1;
-  INDEX iTakenRank = 0;
-  for (INDEX iClient = 1; iClient < SERVER_CLIENTS; iClient++) {
-    const CClientInterface &ci = cm_aciClients[iClient];
-    if (!ci.ci_bUsed) {
-      continue;
-    }
-    const CSessionSocket *psso = SocketOf(iClient);
-    INDEX iRank = 0;
-    if (psso != NULL && (psso->sso_bRefused || psso->sso_iLeaveState != 0)) {
-      iRank = 3;
-    } else if (ci.ci_tvAdmitted.tv_llValue == 0) {
-      continue;
-    } else if ((psso == NULL || !psso->sso_bWaitsForPlace) && RequestRead(ci, tvNow)) {
-      iRank = 2;
-    } else if (SlotsOf(ci.ci_adrAddress.adr_ulAddress) > ctOwn) {
-      iRank = 1;
-    }
-    if (iRank == 0) {
-      continue;
-    }
-    // the oldest of those holding nothing, the newest of those not admitted yet
-    const CTimerValue &tvTaken = iTaken >= 0 ? cm_aciClients[iTaken].ci_tvAdmitted : ci.ci_tvAdmitted;
-    const BOOL bBetter = iRank > iTakenRank
-                      || (iRank == iTakenRank && (iRank == 1 ? tvTaken < ci.ci_tvAdmitted : ci.ci_tvAdmitted < tvTaken));
-    if (bBetter) {
-      iTaken = iClient;
-      iTakenRank = iRank;
-    }
-  }
-  bHeldNothing = iTakenRank == 3;
-  return iTaken;
-}
-
-BOOL Defence_UnreadRequests(void)
-{
-  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-  for (INDEX iClient = 1; iClient < SERVER_CLIENTS; iClient++) {
-    const CClientInterface &ci = cm_aciClients[iClient];
-    if (!ci.ci_bUsed || ci.ci_tvAdmitted.tv_llValue == 0 || RequestRead(ci, tvNow)) {
-      continue;
-    }
-    const CSessionSocket *psso = SocketOf(iClient);
-    if (psso == NULL || (!psso->sso_bRefused && psso->sso_iLeaveState == 0 && !psso->sso_bWaitsForPlace)) {
-      return TRUE;
-    }
-  }
-  return FALSE;
+  _llLastFullReport = -1;
+  _ulLastTurn = 0;
 }
 
 // ---------------------------------------------------------------- the server's own defences
@@ -784,6 +782,8 @@ void CServer::TellOfClient(INDEX iClient, const char *strFormat, ...)
   }
 }
 
+// ---------------------------------------------------------------- places
+
 BOOL CServer::JoinHeldItsPlace(INDEX iClient)
 {
   const CSessionSocket &sso = srv_aSockets[iClient];
@@ -791,16 +791,40 @@ BOOL CServer::JoinHeldItsPlace(INDEX iClient)
       && (_pTimer->GetHighPrecisionTimer() - sso.sso_tvAdmitted).GetSeconds() > Defence_JoinSeconds();
 }
 
+// A playing client is heard every tick (20 a second). One of the request's own address with
+// players that has said nothing for SILENT_SECONDS has stopped (its game crashed, or its machine
+// went): its place goes to the request, which is most likely its own game started again; one
+// silent for QUIET_SECONDS, a few ticks, may be stopping, and the request waits to see.
+static const DOUBLE SILENT_SECONDS = 3.0;
+static const DOUBLE QUIET_SECONDS = 0.25;
+
+INDEX CServer::SilentPlaceOf(ULONG ulAddress, DOUBLE dSeconds)
+{
+  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+  INDEX iSilent = -1;
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+    const CSessionSocket &sso = srv_aSockets[i];
+    if (!sso.sso_bInUse || sso.sso_iLeaveState != 0 || AddressOf(i) != ulAddress || GetPlayersCountForClient(i) == 0
+     || sso.sso_tvLastHeard.tv_llValue <= 0 || (tvNow - sso.sso_tvLastHeard).GetSeconds() < dSeconds) {
+      continue;
+    }
+    if (iSilent < 0 || sso.sso_tvLastHeard < srv_aSockets[iSilent].sso_tvLastHeard) {
+      iSilent = i;
+    }
+  }
+  return iSilent;
+}
+
 // Of the clients without a player of their own and no VIP, one that is an observer, was ordered
 // out already (a client that stays all the same keeps no place), or is a join (a registration
 // waiting its turn among them) that has held its place longer than an honest join needs: the one
 // that has held its place longest. Whatever its address did before costs it nothing here.
-INDEX CServer::PlaceForAPlayer(INDEX iClient)
+INDEX CServer::PlaceForAPlayer(void)
 {
   INDEX iPlace = -1;
   for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
     const CSessionSocket &sso = srv_aSockets[i];
-    if (i == iClient || !sso.sso_bInUse || sso.sso_bVIPClient || GetPlayersCountForClient(i) > 0) {
+    if (!sso.sso_bInUse || sso.sso_bVIPClient || GetPlayersCountForClient(i) > 0) {
       continue;
     }
     if (sso.sso_ctWantedPlayers != 0 && sso.sso_iLeaveState == 0 && !JoinHeldItsPlace(i)) {
@@ -813,26 +837,28 @@ INDEX CServer::PlaceForAPlayer(INDEX iClient)
   return iPlace;
 }
 
-BOOL CServer::PlaceMayComeFree(INDEX iClient)
+// A client without a player holds a place that may go later.
+BOOL CServer::PlaceMayComeFree(void)
 {
   for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
     const CSessionSocket &sso = srv_aSockets[i];
-    if (i != iClient && sso.sso_bInUse && !sso.sso_bVIPClient && GetPlayersCountForClient(i) == 0) {
+    if (sso.sso_bInUse && !sso.sso_bVIPClient && GetPlayersCountForClient(i) == 0) {
       return TRUE;
     }
   }
   return FALSE;
 }
 
-// Whether another connection of the client's address holds a place without a player of its own
-// and no VIP (a join, a registration waiting its turn, an observer).
-static BOOL AddressHoldsAPlace(CServer &srv, INDEX iClient)
+// Whether a connection of the address holds a place without a player of its own and no VIP, and
+// is no join in its time: an observer, or a join (a registration waiting its turn) that has held
+// its place longer than an honest join needs. The members of a household that join together hold
+// places without players for a few seconds each: that costs the next member nothing.
+static BOOL AddressHoldsAPlace(CServer &srv, ULONG ulAddress)
 {
-  const ULONG ulAddress = srv.AddressOf(iClient);
   for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
     const CSessionSocket &sso = srv.srv_aSockets[i];
-    if (i != iClient && sso.sso_bInUse && !sso.sso_bVIPClient && srv.GetPlayersCountForClient(i) == 0
-     && srv.AddressOf(i) == ulAddress) {
+    if (sso.sso_bInUse && !sso.sso_bVIPClient && srv.GetPlayersCountForClient(i) == 0 && srv.AddressOf(i) == ulAddress
+     && (sso.sso_ctWantedPlayers == 0 || srv.JoinHeldItsPlace(i))) {
       return TRUE;
     }
   }
@@ -840,29 +866,29 @@ static BOOL AddressHoldsAPlace(CServer &srv, INDEX iClient)
 }
 
 // Of two requests with players, whether the waiting one has its turn before the other (waiting or
-// not): one of an address that holds a place without a player (it has a place to bring its
-// players into) comes after every other, then the one of an address that holds fewer slots, then
-// the one that came first. So that connections of one address that leave and ask again at once, or
-// keep requests waiting, never stand in the way of another address's newcomer.
-BOOL CServer::ServedBefore(INDEX iWaiting, INDEX iClient)
+// just come): one of an address whose join held its place without a player until a player took it
+// lately comes after every other, then one of an address that holds a place without a player (an
+// observer, a join past its time: it has a place to bring its players into), then the one that
+// came first. So that joins that never add a player, asking again as they are put out, never
+// stand before another address's newcomer.
+BOOL CServer::ServedBefore(const ConnectionAsk &caWaiting, const ConnectionAsk &caOther)
 {
-  const BOOL bWaitingHolds = AddressHoldsAPlace(*this, iWaiting);
-  if (bWaitingHolds != AddressHoldsAPlace(*this, iClient)) {
+  const BOOL bWaitingGhost = Defence_HadGhostJoin(caWaiting.ca_ulAddress);
+  if (bWaitingGhost != Defence_HadGhostJoin(caOther.ca_ulAddress)) {
+    return !bWaitingGhost;
+  }
+  const BOOL bWaitingHolds = AddressHoldsAPlace(*this, caWaiting.ca_ulAddress);
+  if (bWaitingHolds != AddressHoldsAPlace(*this, caOther.ca_ulAddress)) {
     return !bWaitingHolds;
   }
-  const INDEX ctWaiting = SlotsOf(AddressOf(iWaiting));
-  const INDEX ctClient = SlotsOf(AddressOf(iClient));
-  if (ctWaiting != ctClient) {
-    return ctWaiting < ctClient;
-  }
-  const CTimerValue tvSince = srv_aSockets[iClient].sso_tvWaitsSince;
-  return tvSince.tv_llValue == 0 || srv_aSockets[iWaiting].sso_tvWaitsSince < tvSince;
+  return caOther.ca_as != AS_WAITING || caWaiting.ca_ulTurn < caOther.ca_ulTurn;
 }
 
-BOOL CServer::RequestWaitsBefore(INDEX iClient)
+BOOL CServer::RequestWaitsBefore(const ConnectionAsk &ca)
 {
-  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-    if (i != iClient && srv_aSockets[i].sso_bWaitsForPlace && ServedBefore(i, iClient)) {
+  for (INDEX i = 0; i < DEFENCE_ADDRESSES; i++) {
+    const ConnectionAsk *pca = Defence_WaitingAsk(i);
+    if (pca != NULL && pca != &ca && ServedBefore(*pca, ca)) {
       return TRUE;
     }
   }
@@ -881,18 +907,17 @@ static INDEX AtLeastZero(INDEX i)
   return i > 0 ? i : 0;
 }
 
-// A full server takes a player all the same when a client without one can give its place up, and
-// one whose places are all held, some by such clients, lets it wait for the first of them: so
-// connections without players never keep a player out for long. The checks and texts are those of
-// a connection request's capacity and passwords, in their order.
-CTString CServer::PlaceRefusal(INDEX iClient, const SessionRequest &sr, INDEX &iGivesPlace, BOOL &bWaits)
+// The capacity of the session for a request, a silent client counted as gone when one is given:
+// "" when it comes in, or waits (bWaits), with the place of iGivesPlace or a free one.
+CTString CServer::CapacityRefusal(const ConnectionAsk &ca, const SessionRequest &sr, INDEX iGone, INDEX &iGivesPlace,
+                                  BOOL &bWaits)
 {
   iGivesPlace = -1;
   bWaits = FALSE;
   CSessionState &ses = *_pNetwork->nl_psesState;
-  const INDEX ctPlayers = GetPlayersCount();
-  const INDEX ctClients = GetClientsCount();
-  const INDEX ctObservers = GetObserversCount();
+  const INDEX ctGone = iGone >= 0 ? 1 : 0;
+  const INDEX ctPlayers = GetPlayersCount() - (iGone >= 0 ? GetPlayersCountForClient(iGone) : 0);
+  const INDEX ctClients = GetClientsCount() - ctGone;
   const INDEX ctMaxPlayers = ses.sst_ctMaxPlayers;
   const INDEX ctClientLimit = ClientLimit();
   INDEX ctReservedPlayers = 0;
@@ -904,26 +929,62 @@ CTString CServer::PlaceRefusal(INDEX iClient, const SessionRequest &sr, INDEX &i
   const INDEX ctAllowedClients = sr.sr_bVIP ? ctClientLimit : AtLeastZero(ctClientLimit - ctReservedClients);
   const INDEX ctAllowedPlayers = sr.sr_bVIP ? ctMaxPlayers : AtLeastZero(ctMaxPlayers - ctReservedPlayers);
   const INDEX ctWanted = sr.sr_ctWanted;
+  // no place: the server is full, unless a client of the request's address that may be stopping
+  // holds one, for which it waits
+  const BOOL bQuietPlace = ctWanted > 0 && iGone < 0 && SilentPlaceOf(ca.ca_ulAddress, QUIET_SECONDS) >= 0;
+  auto NoPlace = [&](void) -> CTString {
+    bWaits = bQuietPlace;
+    return bQuietPlace ? CTString("") : CTString(TRANS("Server full!"));
+  };
 
   if (ctClients >= ctAllowedClients) {
     if (ctWanted == 0 || ctClients > ctAllowedClients || SQUAD(ctPlayers) + ctWanted > ctAllowedPlayers) {
-      return TRANS("Server full!");
+      return NoPlace();
     }
-    iGivesPlace = PlaceForAPlayer(iClient);
-    if (iGivesPlace < 0 && !PlaceMayComeFree(iClient)) {
-      return TRANS("Server full!");
+    iGivesPlace = PlaceForAPlayer();
+    if (iGivesPlace < 0 && !PlaceMayComeFree()) {
+      return NoPlace();
     }
     bWaits = iGivesPlace < 0;
-  } else if (ctWanted > 0 && RequestWaitsBefore(iClient)) {
+  } else if (ctWanted > 0 && RequestWaitsBefore(ca)) {
     // the requests that wait have their turn first
     bWaits = TRUE;
   }
   if (SQUAD(ctPlayers) + ctWanted > ctAllowedPlayers) {
-    return TRANS("Server full!");
+    iGivesPlace = -1;
+    return NoPlace();
+  }
+  return "";
+}
+
+// A full server takes a player all the same when a client without one can give its place up, and
+// one whose places are all held, some by such clients, lets it wait for the first of them: so
+// connections without players never keep a player out for long. A client of the request's own
+// address with players that has fallen silent gives its place up to a request with players (a
+// game that crashed, started again). The checks and texts are those of a connection request's
+// capacity and passwords, in their order.
+CTString CServer::PlaceRefusal(const ConnectionAsk &ca, const SessionRequest &sr, INDEX &iGivesPlace, BOOL &bWaits)
+{
+  CTString strRefusal = CapacityRefusal(ca, sr, -1, iGivesPlace, bWaits);
+  if ((strRefusal != "" || bWaits) && sr.sr_ctWanted > 0) {
+    const INDEX iSilent = SilentPlaceOf(ca.ca_ulAddress, SILENT_SECONDS);
+    if (iSilent >= 0) {
+      INDEX iOther = -1;
+      BOOL bOtherWaits = FALSE;
+      const CTString strOther = CapacityRefusal(ca, sr, iSilent, iOther, bOtherWaits);
+      if (strOther == "" && !bOtherWaits) {
+        strRefusal = "";
+        bWaits = FALSE;
+        iGivesPlace = iOther >= 0 ? iOther : iSilent;
+      }
+    }
+  }
+  if (strRefusal != "") {
+    return strRefusal;
   }
 
-  if (ctWanted == 0) {
-    if (ctObservers >= net_iMaxObservers && !sr.sr_bVIP) {
+  if (sr.sr_ctWanted == 0) {
+    if (GetObserversCount() >= net_iMaxObservers && !sr.sr_bVIP) {
       return TRANS("Too many observers!");
     }
     if (!sr.sr_bObserverOK) {
@@ -936,12 +997,152 @@ CTString CServer::PlaceRefusal(INDEX iClient, const SessionRequest &sr, INDEX &i
   return "";
 }
 
+// A character registered while another slot's client holds it: when that client is of the same
+// address and has fallen silent, its game crashed and has come back, and the silent client goes
+// (TRUE: the character is free); silent a moment, the registration waits to see (bWaits). From
+// another address, or from one that is heard, the character is another's.
+BOOL CServer::FreeSilentCharacter(INDEX iClient, const CPlayerCharacter &pc, BOOL &bWaits)
+{
+  bWaits = FALSE;
+  INDEX iHolder = -1;
+  for (INDEX i = 0; i < SERVER_CLIENTS; i++) {
+    const CPlayerBuffer &plb = srv_aPlayerBuffers[i];
+    if (plb.pbf_bActive && plb.pbf_pcCharacter == pc) {
+      iHolder = plb.pbf_iClient;
+    }
+  }
+  if (iClient == 0 || iHolder <= 0 || iHolder == iClient || AddressOf(iHolder) != AddressOf(iClient)) {
+    return FALSE;
+  }
+  const CSessionSocket &sso = srv_aSockets[iHolder];
+  const DOUBLE dSilent = sso.sso_tvLastHeard.tv_llValue > 0
+                       ? (_pTimer->GetHighPrecisionTimer() - sso.sso_tvLastHeard).GetSeconds() : 0.0;
+  if (dSilent < QUIET_SECONDS) {
+    return FALSE;
+  }
+  if (dSilent < SILENT_SECONDS) {
+    bWaits = TRUE;
+    return FALSE;
+  }
+  DropSilentClient(iHolder);
+  return TRUE;
+}
+
+// A client that fell silent, gone at once: its players leave the game.
+void CServer::DropSilentClient(INDEX iClient)
+{
+  TellOfClient(iClient, TranslateConst("Server: Client '%s' disconnected.\n", 0),
+               (const char *)_cmiComm.Server_GetClientName(iClient));
+  _cmiComm.Server_ClearClient(iClient);
+  HandleClientDisconected(iClient);
+  srv_aSockets[iClient].Clear();
+}
+
+// ---------------------------------------------------------------- slots
+
+// A slot that holds no place: its connection was refused, ordered out, or lost what it was
+// admitted to.
+static BOOL HoldsNothing(const CServer &srv, INDEX iClient)
+{
+  const CSessionSocket &sso = srv.srv_aSockets[iClient];
+  return !sso.sso_bInUse || sso.sso_iLeaveState != 0 || sso.sso_bRefused;
+}
+
+// The slot a decided request takes: a free one; else one that holds no place, the one opened
+// longest ago; else the slot of the client whose place it takes (so that places, not slots,
+// decide: a server of 16 places has 15 slots for them). Whoever had it is told, once, and
+// forgotten. -1: none.
+INDEX CServer::SlotForRequest(INDEX iGivesPlace)
+{
+  INDEX iTaken = -1;
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+    if (!cm_aciClients[i].ci_bUsed) {
+      return i;
+    }
+    if (HoldsNothing(*this, i) && (iTaken < 0 || cm_aciClients[i].ci_tvOpened < cm_aciClients[iTaken].ci_tvOpened)) {
+      iTaken = i;
+    }
+  }
+  iTaken = iTaken >= 0 ? iTaken : iGivesPlace;
+  if (iTaken < 0) {
+    return -1;
+  }
+  // a connection admitted once is gone from the session, as one that leaves is, and the log says
+  // so among the lines about it; one in its place is ordered out first, as it is told
+  CSessionSocket &sso = srv_aSockets[iTaken];
+  const BOOL bTold = HoldsNothing(*this, iTaken);
+  const CTString strClient = _cmiComm.Server_GetClientName(iTaken);
+  if (!bTold) {
+    TellOfClient(iTaken, TranslateConst("Client '%s' ordered to disconnect: %s\n", 0), (const char *)strClient,
+                 TRANS("Server full!"));
+  }
+  if (sso.sso_bWasAdmitted) {
+    TellOfClient(iTaken, TranslateConst("Server: Client '%s' disconnected.\n", 0), (const char *)strClient);
+  }
+  _cmiComm.Server_TellSlotTaken(iTaken, bTold);
+  _cmiComm.Server_ClearClient(iTaken);
+  HandleClientDisconected(iTaken);
+  sso.Clear();
+  return iTaken;
+}
+
+// The slot takes the request's connection: the server's record of it starts afresh.
+static void OpenSlot(CServer &srv, INDEX iClient, const ConnectionAsk &ca)
+{
+  CAddress adr;
+  adr.adr_ulAddress = ca.ca_ulAddress;
+  adr.adr_uwPort = ca.ca_uwPort;
+  adr.adr_uwID = ca.ca_uwID;
+  _cmiComm.Server_OpenSlot(iClient, adr, ca.ca_ulAsked);
+  srv.srv_aSockets[iClient].Clear();
+}
+
+// A refused request takes a slot that holds no place, so that its refusal goes reliably; with none
+// left it is told once, under its id, and the log says the slots are all used once a second.
+void CServer::RefuseAsk(ConnectionAsk &caAsk, const CTString &strRefusal)
+{
+  const INDEX iSlot = SlotForRequest(-1);
+  const ConnectionAsk ca = caAsk;
+  if (iSlot >= 0) {
+    OpenSlot(*this, iSlot, ca);
+    RefuseRequest(iSlot, strRefusal);
+    return;
+  }
+  Defence_RemoveAsk(ca.ca_ulAddress, ca.ca_uwPort);
+  CAddress adr;
+  adr.adr_ulAddress = ca.ca_ulAddress;
+  adr.adr_uwPort = ca.ca_uwPort;
+  adr.adr_uwID = ca.ca_uwID;
+  _cmiComm.Server_TellOnce(adr, strRefusal);
+  const SQUAD llNow = Defence_Now();
+  if (_llLastFullReport < 0 || llNow < _llLastFullReport || llNow - _llLastFullReport >= 1000) {
+    _llLastFullReport = llNow;
+    Defence_PrintF(ca.ca_ulAddress, LK_DATAGRAM, "%s", TRANS("Server: Cannot accept new clients, all slots used!\n"));
+  }
+}
+
+// An admitted request takes a free slot, or that of the client whose place it takes.
+void CServer::AdmitAsk(ConnectionAsk &caAsk, INDEX iGivesPlace)
+{
+  // a join that held its place without a player until now costs its address its turn for a while
+  if (iGivesPlace >= 0 && JoinHeldItsPlace(iGivesPlace)) {
+    Defence_GhostJoin(AddressOf(iGivesPlace));
+  }
+  const INDEX iSlot = SlotForRequest(iGivesPlace);
+  if (iSlot < 0) {
+    RefuseAsk(caAsk, TRANS("Server full!"));
+    return;
+  }
+  const ConnectionAsk ca = caAsk;
+  OpenSlot(*this, iSlot, ca);
+  AdmitRequest(iSlot, ca.ca_sr.sr_ctWanted, ca.ca_sr.sr_bVIP, ca.ca_ssp, iSlot == iGivesPlace ? -1 : iGivesPlace);
+}
+
 // A refused connection holds no place: its slot goes to the next request that finds every slot
 // used, and is freed once the refusal has reached its client.
 void CServer::RefuseRequest(INDEX iClient, const CTString &strRefusal)
 {
   CSessionSocket &sso = srv_aSockets[iClient];
-  sso.sso_bWaitsForPlace = FALSE;
   SendDisconnectMessage(iClient, strRefusal, TRUE);
   AnswerSent(iClient, CR_CONNECT);
   sso.sso_bRefused = TRUE;
@@ -953,39 +1154,34 @@ void CServer::RefuseRequest(INDEX iClient, const CTString &strRefusal)
 void CServer::ServeWaitingRequests(void)
 {
   for (;;) {
-    INDEX iFirst = -1;
-    for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-      if (srv_aSockets[i].sso_bWaitsForPlace && (iFirst < 0 || ServedBefore(i, iFirst))) {
-        iFirst = i;
+    ConnectionAsk *pcaFirst = NULL;
+    for (INDEX i = 0; i < DEFENCE_ADDRESSES; i++) {
+      ConnectionAsk *pca = Defence_WaitingAsk(i);
+      if (pca != NULL && (pcaFirst == NULL || ServedBefore(*pca, *pcaFirst))) {
+        pcaFirst = pca;
       }
     }
-    if (iFirst < 0) {
+    if (pcaFirst == NULL) {
       return;
     }
-    CSessionSocket &sso = srv_aSockets[iFirst];
-    SessionRequest sr;
-    memset(&sr, 0, sizeof(sr));
-    sr.sr_ctWanted = sso.sso_ctWantedPlayers;
-    sr.sr_bVIP = sso.sso_bRequestVIP;
+    ConnectionAsk &ca = *pcaFirst;
+    SessionRequest sr = ca.ca_sr;
     sr.sr_bPasswordOK = TRUE;
     sr.sr_bObserverOK = TRUE;
-    // it is served now, as if it had no turn
-    sso.sso_bWaitsForPlace = FALSE;
     INDEX iGivesPlace = -1;
     BOOL bWaits = FALSE;
-    CTString strRefusal = PlaceRefusal(iFirst, sr, iGivesPlace, bWaits);
+    CTString strRefusal = PlaceRefusal(ca, sr, iGivesPlace, bWaits);
     if (strRefusal == "" && bWaits) {
-      if ((_pTimer->GetHighPrecisionTimer() - sso.sso_tvWaitsSince).GetSeconds() <= Defence_JoinSeconds()) {
-        sso.sso_bWaitsForPlace = TRUE;
+      if (DOUBLE(Defence_Now() - ca.ca_llSince) / 1000.0 <= Defence_JoinSeconds()) {
         return;
       }
       strRefusal = TRANS("Server full!");
     }
     if (strRefusal != "") {
-      RefuseRequest(iFirst, strRefusal);
+      RefuseAsk(ca, strRefusal);
       continue;
     }
-    AdmitRequest(iFirst, sr.sr_ctWanted, sr.sr_bVIP, iGivesPlace);
+    AdmitAsk(ca, iGivesPlace);
   }
 }
 

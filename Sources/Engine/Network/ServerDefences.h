@@ -73,6 +73,16 @@
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>
 #include <Engine/Network/LineRate.h>
+#include <Engine/Network/NetworkMessage.h>
+
+// What a connection request asks for: the players it brings, and what its password opens.
+struct SessionRequest {
+  INDEX sr_ctWanted;
+  BOOL sr_bVIP;
+  BOOL sr_bPasswordOK;
+  BOOL sr_bObserverOK;
+  BOOL sr_bPasswordGiven;
+};
 
 // Records of addresses in one table.
 static const INDEX DEFENCE_ADDRESSES = 4096;
@@ -114,7 +124,7 @@ BOOL Defence_MayPrint(ULONG ulAddress, LogKind lk, SLONG slBytes);  // charged w
 enum GuessKind { GK_RCMD, GK_CONNECT, GK_ADMIN, GK_COUNT };
 BOOL Defence_GuessesUsedUp(ULONG ulAddress, GuessKind gk);  // five wrong ones this minute (told once)
 void Defence_WrongGuess(ULONG ulAddress, GuessKind gk);     // one more wrong one
-void Defence_RightGuess(ULONG ulAddress, GuessKind gk, const CTString &strClient); // told when wrong ones came before
+void Defence_RightGuess(ULONG ulAddress, GuessKind gk);    // told when wrong ones came before
 
 // What one address may do at a person's pace, whichever of its connections asks.
 BOOL Defence_TakeChatLine(ULONG ulAddress, SLONG slPrinted);    // FALSE: the line is dropped
@@ -134,20 +144,50 @@ INDEX Defence_JoinAnswerFloor(void);
 BOOL Defence_MayAnswerJoin(ULONG ulAddress);                    // FALSE: it waits until the address's share refills
 void Defence_ChargeAnswer(ULONG ulAddress, SLONG slBytes);      // bytes of such an answer just sent
 
-// Hand-shakes that wait for their session, by the requester's address and port: each has the
-// client id its response gave, and none holds a client slot. Its request is acknowledged once its
-// client shows that it reads what goes to its address: by acknowledging the response, or by its
-// session request.
-UWORD Defence_PendingID(ULONG ulAddress, UWORD uwPort);       // its id; 0 none
-void Defence_AddPending(ULONG ulAddress, UWORD uwPort, UWORD uwID, ULONG ulRequest, ULONG ulResponse); // answered: the oldest gives way when full
-BOOL Defence_ConfirmPending(ULONG ulAddress, UWORD uwPort, BOOL bByResponse, ULONG ulResponse, ULONG &ulRequest); // TRUE once: its request's sequence to acknowledge now
-void Defence_RemovePending(ULONG ulAddress, UWORD uwPort);
+// Connections that have shaken hands and hold no slot, by the requester's address and port: a
+// hand-shake waiting for its session request, then that request until the server decides it. The
+// response gives a client id drawn at random over all 16 bits, which only a client that reads what
+// goes to its address learns: its first reliable message under that id, its session request, is
+// kept for the server to read (AS_ASKED), and a request that must wait for a place waits here
+// (AS_WAITING), holding no slot, however many wait. Packets from the address and port under other
+// ids count against the hand-shake, which goes after a few: a forger who never reads the answers
+// shakes hands again for every few guesses. The hand-shake's request is acknowledged once its
+// client shows that it reads at its address: by acknowledging the response, or by its session
+// request.
+enum AskState {
+  AS_SHAKEN,    // answered; its session request has not come
+  AS_ASKED,     // its session request came, and waits for the server to read it
+  AS_WAITING,   // the server read it: it waits for a place to come free
+};
+struct ConnectionAsk {
+  ULONG ca_ulAddress;            // where its client is, host order
+  UWORD ca_uwPort;
+  UWORD ca_uwID;                 // the client id its response gave
+  AskState ca_as;
+  SQUAD ca_llShaken;             // when it shook hands (ms): a hand-shake that never asks goes
+  ULONG ca_ulRequest;            // the sequence of its hand-shake request
+  ULONG ca_ulResponse;           // the sequence of the response
+  BOOL ca_bAcknowledged;         // the request was acknowledged
+  INDEX ca_ctWrongIDs;           // packets from its address and port under other ids
+  ULONG ca_ulAsked;              // the sequence of its session request
+  SessionRequest ca_sr;          // what the request asks for, once read
+  CSessionSocketParams ca_ssp;   // the client's limits, once read
+  SQUAD ca_llSince;              // when it began to wait for a place (ms)
+  ULONG ca_ulTurn;               // the order it began to wait in, among the server's
+  void Fresh(void);
+};
+UWORD Defence_HandShake(ULONG ulAddress, UWORD uwPort, ULONG ulRequest, ULONG ulResponse); // the id its response gives; the oldest gives way when full
+BOOL Defence_ConfirmHandShake(ULONG ulAddress, UWORD uwPort, BOOL bByResponse, ULONG ulResponse, ULONG &ulRequest); // TRUE once: its request's sequence to acknowledge now
+ConnectionAsk *Defence_FindAsk(ULONG ulAddress, UWORD uwPort); // NULL none, or a hand-shake past its life
+BOOL Defence_WrongID(ConnectionAsk &ca);                       // a packet under another id: TRUE when the hand-shake went for it
+void Defence_RemoveAsk(ULONG ulAddress, UWORD uwPort);
+ConnectionAsk *Defence_WaitingAsk(INDEX i);                    // entry i of the table (0 .. DEFENCE_ADDRESSES-1) when it waits for a place
+void Defence_AskWaits(ConnectionAsk &ca);                      // it waits for a place from now on, after those waiting already
 
-// Client slots, when all are used and a session request comes from an address: the slot that may
-// go to it (bHeldNothing: it held a connection refused or ordered out); -1 none. Whether some slot
-// holds a request the server has not read yet, which may yet come free.
-INDEX Defence_SlotThatMayGo(ULONG ulAddress, BOOL &bHeldNothing);
-BOOL Defence_UnreadRequests(void);
+// Joins of an address that held their place without a player until a player took it: the
+// address's requests wait behind others' for a while.
+void Defence_GhostJoin(ULONG ulAddress);
+BOOL Defence_HadGhostJoin(ULONG ulAddress);
 
 // The master-server agent's answers to queries, by the sender's address.
 BOOL Defence_MayAnswerQuery(ULONG ulAddress);                   // FALSE: the query goes unanswered

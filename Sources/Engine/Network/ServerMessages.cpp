@@ -51,9 +51,10 @@ static BOOL SameCharacter(const CPlayerCharacter &pc0, const CPlayerCharacter &p
 
 void CServer::HandleAll(void)
 {
-  srv_tvRead = _pTimer->GetHighPrecisionTimer();
-  // requests that wait for a place are served before anything that came since
+  // requests that wait for a place are served before anything that came since, new session
+  // requests before what the connections in the slots say
   ServeWaitingRequests();
+  ReadSessionRequests();
   for (INDEX iClient = 0; iClient < SERVER_CLIENTS; iClient++) {
     HandleAllForAClient(iClient);
   }
@@ -159,7 +160,9 @@ void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
       ConnectLocalSessionState(iClient, nm);
     }
     break;
-  case MSG_REQ_CONNECTREMOTESESSIONSTATE: ConnectRemoteSessionState(iClient, nm); break;
+  // a connection's session request is read before it has a slot (ReadSessionRequests): one that
+  // comes again through its slot asks nothing new
+  case MSG_REQ_CONNECTREMOTESESSIONSTATE: break;
   case MSG_REQ_STATEDELTA:
     // only a client that was admitted learns the session's state, once for each level it was told
     // of: an honest client asks once and waits for it, and one asking again would keep an answer
@@ -279,6 +282,16 @@ void CServer::AddPlayer(INDEX iClient, CPlayerCharacter &pcCharacter)
   }
   if (!CharacterFitsTheStream(pcCharacter)) {
     SendDisconnectMessage(iClient, TRANS("Player name or team too long."));
+    return;
+  }
+  // a character a silent client of this one's address holds is this one's (a game that crashed
+  // and came back), or waits a moment to see whether its holder is gone
+  BOOL bWaitsForHolder = FALSE;
+  if (iClient != 0 && CharacterNameIsUsed(pcCharacter) && !FreeSilentCharacter(iClient, pcCharacter, bWaitsForHolder)
+   && bWaitsForHolder) {
+    sso.sso_iWaitingTurn = iWaitedTurn;
+    sso.sso_bPlayerWaiting = TRUE;
+    sso.sso_pcWaiting = pcCharacter;
     return;
   }
   CPlayerBuffer *pplbNew = FirstInactivePlayer();
@@ -549,7 +562,7 @@ void CServer::HandleRemoteAdmin(INDEX iClient, CNetworkMessage &nm)
     return;
   }
   if (bRemote) {
-    Defence_RightGuess(ulAddress, GK_ADMIN, strClient);
+    Defence_RightGuess(ulAddress, GK_ADMIN);
   }
 
   CPrintF(TranslateConst("Server: Client '%s', Admin cmd: %s\n", 0), (const char *)strClient, (const char *)RemoteText(strCommand));

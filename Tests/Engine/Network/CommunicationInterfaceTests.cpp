@@ -167,7 +167,7 @@ TEST_F(CommunicationInterface, AClientsIdFromAnotherPortIsDroppedWhileTheClientG
   net_bReportMiscErrors = 1;
   ScriptedPeer peer, stranger;
   const UWORD uwID = AdmitPeer(peer);
-  ASSERT_EQ(uwID & 0xF, 1) << uwID;
+  ASSERT_EQ(TakeSlot(peer, uwID), 1);
   stranger.sp_uwTo = UWORD(net_iPort);
 
   stranger.SendRaw(Datagram(PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL, 1, uwID, {'x'}));

@@ -1,7 +1,11 @@
 // Connections over real UDP sockets on 127.0.0.1: the hand-shake byte for byte from both sides,
-// the admission of requests into slots, client ids, a silent server, and closing.
+// session requests waiting for the server, client ids, a silent server, and closing.
 
 #include "NetworkTestSupport.h"
+
+#include <Engine/Network/ServerDefences.h>
+
+#include <set>
 
 // This file's names, apart from those of the files compiled with it.
 namespace connectiontests {
@@ -10,29 +14,37 @@ using namespace nettest;
 
 namespace {
 
+// The order to disconnect as a refused connection gets it, for a reason: the type 3 and the
+// reason as counted characters.
+std::vector<UBYTE> Refusal(const std::string &strReason)
+{
+  std::vector<UBYTE> aub = {3, 0, 0, 0, UBYTE(strReason.size()), 0, 0, 0};
+  aub.insert(aub.end(), strReason.begin(), strReason.end());
+  return aub;
+}
+
 class Connection : public SocketTest {
 protected:
   ScriptedPeer cn_peer;
   void NextSecond(void) { Advance(1.0); }
 };
 
-// A request is answered with an id naming the first free slot, one datagram a byte longer than the
-// request, and acknowledged once its client acknowledges the answer (the answer to a forged
-// address goes once, and nothing more); the slot is taken only when the client's first reliable
-// packet under that id comes, its session request.
-TEST_F(Connection, TheServerAnswersARequestWithTheSlotsIdAndAcknowledgesItOnceAnswered)
+// A request is answered with an id, one datagram a byte longer than the request, and
+// acknowledged once its client acknowledges the answer (the answer to a forged address goes once,
+// and nothing more); no slot is taken by the hand-shake, nor by the client's unreliable word.
+TEST_F(Connection, TheServerAnswersARequestWithAnIdAndAcknowledgesItOnceAnswered)
 {
   StartServer();
   cn_peer.sp_uwTo = UWORD(net_iPort);
-  FakeCounter() = 0x1000000 | 0x123;       // time bits 0x123
   cn_peer.SendRaw(ConnectRequest());
   _cmiComm.Server_Update();
-  FakeCounter() += 0x1000;                 // the same time bits
+  FakeCounter() += 0x1000;
   _cmiComm.Server_Update();
 
   auto aaub = cn_peer.Receive();
   ASSERT_EQ(aaub.size(), 1u);
-  EXPECT_EQ(aaub[0], Datagram(0x27, 0, BROADCAST_CLIENT_ID, {0x31, 0x12}));  // slot 1, bits 0x123
+  const UWORD uwID = ReadLE16(aaub[0].data() + MAX_HEADER_SIZE);
+  EXPECT_EQ(aaub[0], Datagram(0x27, 0, BROADCAST_CLIENT_ID, {UBYTE(uwID), UBYTE(uwID >> 8)}));
   EXPECT_LE(aaub[0].size(), ConnectRequest().size() + 1);
   // a stranger's acknowledgement of the response does nothing
   ScriptedPeer stranger;
@@ -55,42 +67,134 @@ TEST_F(Connection, TheServerAnswersARequestWithTheSlotsIdAndAcknowledgesItOnceAn
   aaub = cn_peer.Receive();
   ASSERT_EQ(aaub.size(), 1u);
   EXPECT_EQ(aaub[0], Datagram(PKT_ACKNOWLEDGE, 1, BROADCAST_CLIENT_ID, {0, 0, 0, 0}));
-  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(1));
   // an unreliable word under the id takes no slot
-  cn_peer.SendRaw(Datagram(0, 1, 0x1231, {4}));
+  cn_peer.SendRaw(Datagram(0, 1, uwID, {4}));
   FakeCounter() += 0x1000;
   _cmiComm.Server_Update();
-  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(1));
-  EXPECT_EQ(TakeSlot(cn_peer, 0x1231), 1);
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) EXPECT_FALSE(_cmiComm.Server_IsClientUsed(i)) << i;
+  EXPECT_EQ(TakeSlot(cn_peer, uwID), 1);
   EXPECT_EQ(cm_aciClients[1].ci_adrAddress.adr_uwPort, cn_peer.sp_uwPort);
-  EXPECT_EQ(cm_aciClients[1].ci_adrAddress.adr_uwID, 0x1231);
+  EXPECT_EQ(cm_aciClients[1].ci_adrAddress.adr_uwID, uwID);
 }
 
-TEST_F(Connection, ClientIdsAreTheSlotAndTimeBitsButNeverTheBroadcastId)
+// Ids are drawn at random over all 16 bits, whatever the clock or the slots say: a forger that
+// shakes hands a moment before another client learns nothing of the id the other is given. None
+// is 0 or the broadcast id.
+TEST_F(Connection, ClientIdsAreDrawnOverAllSixteenBits)
+{
+  StartServer();
+  std::set<UWORD> setIDs;
+  ULONG ulOnes = 0;
+  ULONG ulZeros = 0;
+  for (ULONG ul = 0; ul < 2000; ul++) {
+    ScriptedPeer peer(0x7F010000 + ul);
+    peer.sp_uwTo = UWORD(net_iPort);
+    peer.SendRaw(ConnectRequest());
+    _cmiComm.Server_Update();
+    Advance(0.001);
+    _cmiComm.Server_Update();
+    const auto aaub = WithFlags(peer.Receive(), 0x27);
+    ASSERT_EQ(aaub.size(), 1u) << ul;
+    const UWORD uwID = ReadLE16(aaub[0].data() + MAX_HEADER_SIZE);
+    EXPECT_NE(uwID, 0);
+    EXPECT_NE(uwID, BROADCAST_CLIENT_ID);
+    setIDs.insert(uwID);
+    ulOnes |= uwID;
+    ulZeros |= UWORD(~uwID);
+  }
+  EXPECT_EQ(ulOnes, 0xFFFFu);
+  EXPECT_EQ(ulZeros, 0xFFFFu);
+  // 2000 draws of 65534 ids repeat about 30 of them
+  EXPECT_GT(setIDs.size(), 1900u);
+}
+
+// The session request, the client's first reliable packet under its id, waits for the server in
+// the table of pending hand-shakes and holds no slot: it is acknowledged under the id (and its
+// hand-shake's request with it, as its client shows it reads at its address), each time it comes,
+// and kept once. A refusal without a slot goes once under the id. Another reliable packet of the
+// client before it has a slot is dropped, but while its request waits for a place it says the
+// client leaves: its request goes.
+TEST_F(Connection, ASessionRequestWaitsForTheServerHoldingNoSlot)
 {
   StartServer();
   cn_peer.sp_uwTo = UWORD(net_iPort);
-  struct Case { INDEX iSlot; SQUAD llTimeBits; UWORD uwID; };
-  const Case acases[] = {{3, 0x000, 0x0013}, {15, 0x2F2, 0x2F3F}, {15, 0x2F1, 0x2F1F}};
-  SQUAD llSecond = 0x1000000;
-  for (const Case &c : acases) {
-    _cmiComm.Server_Init_t();
-    Defence_Forget();
-    llSecond += 0x1000000;
-    for (INDEX i = 1; i < c.iSlot; i++) {
-      cm_aciClients[i].ci_bUsed = TRUE;
-      cm_aciClients[i].ci_adrAddress = CAddress{0x0A000001, UWORD(i), UWORD(i)};
+  cn_peer.SendRaw(ConnectRequest());
+  _cmiComm.Server_Update();
+  Advance(0.01);
+  _cmiComm.Server_Update();
+  const auto aaubResponse = WithFlags(cn_peer.Receive(), 0x27);
+  ASSERT_EQ(aaubResponse.size(), 1u);
+  const UWORD uwID = ReadLE16(aaubResponse[0].data() + MAX_HEADER_SIZE);
+  for (INDEX i = 0; i < 2; i++) {
+    cn_peer.SendRaw(Datagram(0x07, 1, uwID, {4}));
+    Advance(0.01);
+    _cmiComm.Server_Update();
+    Advance(0.01);
+    _cmiComm.Server_Update();
+    const auto aaubAcks = WithFlags(cn_peer.Receive(), PKT_ACKNOWLEDGE);
+    ASSERT_EQ(aaubAcks.size(), i == 0 ? 2u : 1u) << i;
+    EXPECT_EQ(ReadLE16(aaubAcks[0].data() + 5), uwID);
+    EXPECT_EQ(ReadLE32(aaubAcks[0].data() + MAX_HEADER_SIZE), 1u);
+    if (i == 0) {
+      EXPECT_EQ(ReadLE16(aaubAcks[1].data() + 5), BROADCAST_CLIENT_ID);
+      EXPECT_EQ(ReadLE32(aaubAcks[1].data() + MAX_HEADER_SIZE), 0u);
     }
-    FakeCounter() = llSecond | c.llTimeBits;
-    cn_peer.SendRaw(ConnectRequest());
-    _cmiComm.Server_Update();
-    FakeCounter() += 0x1000;
-    _cmiComm.Server_Update();
-    const auto aaub = WithFlags(cn_peer.Receive(), 0x27);
-    ASSERT_EQ(aaub.size(), 1u) << c.iSlot;
-    EXPECT_EQ(ReadLE16(aaub[0].data() + MAX_HEADER_SIZE), c.uwID) << c.iSlot << " " << c.llTimeBits;
-    EXPECT_EQ(TakeSlot(cn_peer, c.uwID), c.iSlot);
   }
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) EXPECT_FALSE(_cmiComm.Server_IsClientUsed(i)) << i;
+  CAddress adr;
+  ULONG ulAsked = 0;
+  UBYTE aub[MAX_PACKET_SIZE];
+  SLONG slSize = sizeof(aub);
+  ASSERT_TRUE(_cmiComm.Server_ReceiveAsk(adr, ulAsked, aub, slSize));
+  EXPECT_EQ(adr.adr_uwPort, cn_peer.sp_uwPort);
+  EXPECT_EQ(adr.adr_uwID, uwID);
+  EXPECT_EQ(ulAsked, 1u);
+  EXPECT_EQ(std::vector<UBYTE>(aub, aub + slSize), std::vector<UBYTE>{4});
+  slSize = sizeof(aub);
+  EXPECT_FALSE(_cmiComm.Server_ReceiveAsk(adr, ulAsked, aub, slSize));
+
+  _cmiComm.Server_TellOnce(adr, "Server full!");
+  Advance(0.01);
+  _cmiComm.Server_Update();
+  const auto aaubTold = WithFlags(cn_peer.Receive(), 0x07);
+  ASSERT_EQ(aaubTold.size(), 1u);
+  EXPECT_EQ(ReadLE16(aaubTold[0].data() + 5), uwID);
+  EXPECT_EQ(std::vector<UBYTE>(aaubTold[0].begin() + MAX_HEADER_SIZE, aaubTold[0].end()), Refusal("Server full!"));
+  // another reliable message before the server decides is dropped, to come again; once the
+  // request waits for a place, one says its client leaves
+  for (const BOOL bWaits : {FALSE, TRUE}) {
+    ConnectionAsk *pca = Defence_FindAsk(LOOPBACK, cn_peer.sp_uwPort);
+    ASSERT_NE(pca, nullptr) << bWaits;
+    if (bWaits) Defence_AskWaits(*pca);
+    cn_peer.SendRaw(Datagram(0x07, 2, uwID, {48}));
+    Advance(0.01);
+    _cmiComm.Server_Update();
+    EXPECT_TRUE(WithFlags(cn_peer.Receive(), PKT_ACKNOWLEDGE).empty()) << bWaits;
+  }
+  EXPECT_EQ(Defence_FindAsk(LOOPBACK, cn_peer.sp_uwPort), nullptr);
+}
+
+// A forger that never reads the server's answers guesses ids: under other ids than its own, a
+// hand-shake's address and port send three packets at most before the hand-shake goes, and the
+// right id after that takes nothing. A new hand-shake answers again.
+TEST_F(Connection, AHandShakeGoesAfterThreePacketsUnderOtherIds)
+{
+  StartServer();
+  net_bReportMiscErrors = 1;
+  const UWORD uwID = AdmitPeer(cn_peer);
+  ASSERT_NE(uwID, 0);
+  for (INDEX i = 0; i < 3; i++) {
+    ASSERT_NE(Defence_FindAsk(LOOPBACK, cn_peer.sp_uwPort), nullptr) << i;
+    cn_peer.SendRaw(Datagram(0x07, 1, UWORD(uwID + 1 + i), {4}));
+    Advance(0.01);
+    _cmiComm.Server_Update();
+  }
+  EXPECT_EQ(Defence_FindAsk(LOOPBACK, cn_peer.sp_uwPort), nullptr);
+  EXPECT_EQ(TakeSlot(cn_peer, uwID), -1);
+  EXPECT_EQ(CountPrinted("WARNING: Invalid message from: 127.0.0.1\n"), 4);
+  const UWORD uwAgain = AdmitPeer(cn_peer);
+  ASSERT_NE(uwAgain, 0);
+  EXPECT_EQ(TakeSlot(cn_peer, uwAgain), 1);
 }
 
 // Every request is answered in the pass it comes in, a hand-shake costing no slot: the same client
@@ -122,7 +226,6 @@ TEST_F(Connection, EveryRequestIsAnsweredAndTheSameClientGetsTheSameId)
   ASSERT_EQ(aaubFirst.size(), 1u);
   ASSERT_EQ(aaubOther.size(), 1u);
   const UWORD uwFirst = ReadLE16(aaubFirst[0].data() + MAX_HEADER_SIZE);
-  EXPECT_NE(ReadLE16(aaubOther[0].data() + MAX_HEADER_SIZE) & 0x0F, uwFirst & 0x0F);
 
   // asked again a second later: the same id, once more
   NextSecond();
@@ -191,110 +294,6 @@ TEST_F(Connection, AFloodOfRequestsFromOneAddressKeepsNoOtherSenderOut)
     EXPECT_TRUE(bAnswered);
     NextSecond();
   }
-}
-
-// The order to disconnect as a refused connection gets it, for a reason: the type 3 and the
-// reason as counted characters.
-std::vector<UBYTE> Refusal(const std::string &strReason)
-{
-  std::vector<UBYTE> aub = {3, 0, 0, 0, UBYTE(strReason.size()), 0, 0, 0};
-  aub.insert(aub.end(), strReason.begin(), strReason.end());
-  return aub;
-}
-
-// Every slot held by a client that joined the session (the server tells the transport of a
-// join): a hand-shake is still answered, and its session request is answered, once for each time
-// it comes, with the order to disconnect for "Server full!" under its id; the log says so once a
-// second at most, and the server goes on.
-TEST_F(Connection, AFullServerSaysSoOnceASecondAndGoesOn)
-{
-  StartServer();
-  std::vector<ScriptedPeer *> apeers;
-  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-    apeers.push_back(new ScriptedPeer);
-    const UWORD uwID = AdmitPeer(*apeers.back());
-    EXPECT_EQ(TakeSlot(*apeers.back(), uwID), i);
-    _cmiComm.Server_ClientJoined(i);
-  }
-  cn_peer.sp_uwTo = UWORD(net_iPort);
-  const UWORD uwID = AdmitPeer(cn_peer);
-  ASSERT_NE(uwID, 0);
-  for (INDEX i = 0; i < 3; i++) {
-    cn_peer.SendRaw(Datagram(0x07, ULONG(1 + i), uwID, {4}));
-    EXPECT_TRUE(_cmiComm.Server_Update());
-    Advance(0.1);
-    EXPECT_TRUE(_cmiComm.Server_Update());
-  }
-  EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 1);
-  const auto aaubFull = WithFlags(cn_peer.Receive(), 0x07);
-  ASSERT_EQ(aaubFull.size(), 3u);
-  EXPECT_EQ(ReadLE16(aaubFull[0].data() + 5), uwID);
-  EXPECT_EQ(std::vector<UBYTE>(aaubFull[0].begin() + MAX_HEADER_SIZE, aaubFull[0].end()), Refusal("Server full!"));
-  NextSecond();
-  cn_peer.SendRaw(Datagram(0x07, 4, uwID, {4}));
-  _cmiComm.Server_Update();
-  EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 2);
-  for (ScriptedPeer *ppeer : apeers) delete ppeer;
-}
-
-// Every slot used, some by clients whose first packet the server could not admit or refuse (here
-// no server reads them at all): a session request takes the slot of the one that took its slot
-// longest ago, once that was two seconds ago, and its client is told "Server full!" under its id,
-// which is nobody's then. Before that a request goes unanswered (its client sends it again), and
-// with every slot's client joined it is answered "Server full!".
-TEST_F(Connection, SlotsOfClientsThatSaidNothingUsefulGiveWayAfterTwoSeconds)
-{
-  StartServer();
-  net_bReportMiscErrors = 1;
-  std::vector<ScriptedPeer *> apeers;
-  std::vector<UWORD> auwIDs;
-  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-    apeers.push_back(new ScriptedPeer);
-    auwIDs.push_back(AdmitPeer(*apeers.back()));
-    ASSERT_EQ(TakeSlot(*apeers.back(), auwIDs.back()), i);
-    // all but the clients of slots 3 and 5 join
-    if (i != 3 && i != 5) {
-      _cmiComm.Server_ClientJoined(i);
-    }
-    Advance(0.1);
-  }
-  // the slots of 3 and 5 are still being read: a request now goes unanswered, to come again
-  ScriptedPeer peerSoon;
-  ASSERT_EQ(TakeSlot(peerSoon, AdmitPeer(peerSoon)), -1);
-  Advance(0.01);
-  _cmiComm.Server_Update();
-  EXPECT_TRUE(WithFlags(peerSoon.Receive(), 0x07).empty());
-  EXPECT_EQ(CountPrinted("all slots used"), 0);
-  NextSecond();
-  NextSecond();
-  for (const INDEX iSlot : {3, 5}) {
-    SCOPED_TRACE(iSlot);
-    ScriptedPeer *ppeer = new ScriptedPeer;
-    apeers.push_back(ppeer);
-    const UWORD uwID = AdmitPeer(*ppeer);
-    ASSERT_NE(uwID, 0);
-    EXPECT_EQ(TakeSlot(*ppeer, uwID), iSlot);
-    Advance(0.01);
-    _cmiComm.Server_Update();
-    const auto aaubTold = WithFlags(apeers[iSlot - 1]->Receive(), 0x07);
-    ASSERT_EQ(aaubTold.size(), 1u);
-    EXPECT_EQ(ReadLE16(aaubTold[0].data() + 5), auwIDs[iSlot - 1]);
-    EXPECT_EQ(std::vector<UBYTE>(aaubTold[0].begin() + MAX_HEADER_SIZE, aaubTold[0].end()), Refusal("Server full!"));
-    // the slot's first client speaks again, under an id that is no longer its own
-    apeers[iSlot - 1]->SendRaw(Datagram(0, 2, auwIDs[iSlot - 1], {4}));
-    Advance(0.01);
-    _cmiComm.Server_Update();
-    EXPECT_EQ(CountPrinted("WARNING: Invalid message from: 127.0.0.1\n"), iSlot == 3 ? 1 : 2);
-    _cmiComm.Server_ClientJoined(iSlot);
-  }
-  // with every slot's client joined, a request is told the server is full
-  ScriptedPeer peerLate;
-  EXPECT_EQ(TakeSlot(peerLate, AdmitPeer(peerLate)), -1);
-  Advance(0.01);
-  _cmiComm.Server_Update();
-  EXPECT_EQ(WithFlags(peerLate.Receive(), 0x07).size(), 1u);
-  EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 1);
-  for (ScriptedPeer *ppeer : apeers) delete ppeer;
 }
 
 TEST_F(Connection, AClientIsNamedOncePerAdmission)

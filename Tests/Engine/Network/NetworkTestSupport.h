@@ -294,16 +294,29 @@ inline UWORD AdmitPeer(ScriptedPeer &peer)
   return uwID;
 }
 
-// The slot a peer's first reliable packet under its id takes, the session request a client
-// sends: its index, or -1 when it got none.
+// The slot a peer's first reliable packet under its id, the session request a client sends, takes
+// once the server reads it (here the test stands for the server) and gives it the first free slot:
+// its index, or -1 when the transport kept no request of it, or no slot is free.
 inline INDEX TakeSlot(ScriptedPeer &peer, UWORD uwID)
 {
   peer.SendRaw(Datagram(0x07, 1, uwID, {4}));
+  // what the peer's interface sends next comes after it
+  peer.sp_ci.ci_ulSequence = std::max<ULONG>(peer.sp_ci.ci_ulSequence, 1);
   FakeCounter() += 1000;
   _cmiComm.Server_Update();
-  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-    const CAddress &adr = cm_aciClients[i].ci_adrAddress;
-    if (cm_aciClients[i].ci_bUsed && adr.adr_uwID == uwID && adr.adr_uwPort == peer.sp_uwPort) return i;
+  CAddress adr;
+  ULONG ulAsked = 0;
+  UBYTE aubRequest[MAX_PACKET_SIZE];
+  for (SLONG slSize = sizeof(aubRequest); _cmiComm.Server_ReceiveAsk(adr, ulAsked, aubRequest, slSize);
+       slSize = sizeof(aubRequest)) {
+    if (adr.adr_uwPort != peer.sp_uwPort || adr.adr_uwID != uwID) continue;
+    for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+      if (!cm_aciClients[i].ci_bUsed) {
+        _cmiComm.Server_OpenSlot(i, adr, ulAsked);
+        return i;
+      }
+    }
+    return -1;
   }
   return -1;
 }

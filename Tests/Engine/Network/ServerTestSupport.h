@@ -70,11 +70,11 @@ public:
 
   // From a loopback address of its own.
   explicit ScriptedClient(ULONG ulHost = nettest::LOOPBACK) : sc_peer(ulHost) {}
-  // Through the hand-shake of the transport; the low nibble of its id names the slot it was
-  // offered, which it takes with its first reliable message when that slot is free then.
+  // Through the hand-shake of the transport; it has a slot once the server has decided its
+  // session request (FindSlot).
   void Admit(void) {
-    const UWORD uwID = nettest::AdmitPeer(sc_peer);
-    sc_iSlot = uwID & 0x0F;
+    nettest::AdmitPeer(sc_peer);
+    sc_iSlot = -1;
   }
   void Send(const CNetworkMessage &nm, BOOL bReliable = TRUE) {
     sc_peer.sp_ci.Send(nm.nm_pBuffer, nm.nm_slUsed, bReliable);
@@ -271,7 +271,11 @@ protected:
     CNetworkMessage nm(MSG_REQ_CONNECTPLAYER);
     nm << pc;
     sc.Send(nm);
+    const size_t ctBefore = sc.sc_aaubReliable.size();
     UntilReliable(sc);
+    if (sc.sc_aaubReliable.size() == ctBefore) {
+      return -1;
+    }
     const std::vector<UBYTE> &aub = sc.sc_aaubReliable.back();
     if (aub.size() == 5 && aub[0] == MSG_REP_CONNECTPLAYER) {
       return INDEX(ReadLE32(aub.data() + 1));

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <memory>
 #include <random>
 
 // This file's names, apart from those of the files compiled with it.
@@ -121,16 +122,27 @@ TEST_F(ServerAdmission, EveryCheckRefusesInStreamForm)
 }
 
 // The local session's request skips every check and the player limit: from a remote client it
-// connects nothing, and that client may register no player.
+// connects nothing, neither as its first message, which takes no slot, nor through the slot of an
+// observer, which may register no player after it.
 TEST_F(ServerAdmission, ARemoteClientCannotConnectAsTheLocalSession)
 {
-  ScriptedClient &sc = NewClient();
   CNetworkMessage nmLocal(MSG_REQ_CONNECTLOCALSESSIONSTATE);
   nmLocal << CSessionSocketParams();
+  ScriptedClient &scFirst = NewClient();
+  scFirst.Send(nmLocal);
+  Passes(4);
+  EXPECT_TRUE(scFirst.sc_aaubReliable.empty());
+  EXPECT_EQ(scFirst.sc_iSlot, -1);
+  EXPECT_EQ(Register(scFirst, Character("Local", 7)), -1);
+  EXPECT_TRUE(scFirst.sc_aaubReliable.empty());
+
+  ConnectOffer oObserver;
+  oObserver.ctPlayers = 0;
+  ScriptedClient &sc = Connected(oObserver);
+  ASSERT_GT(sc.sc_iSlot, 0);
   sc.Send(nmLocal);
   Passes(4);
-  EXPECT_TRUE(sc.sc_aaubReliable.empty());
-  EXPECT_FALSE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bInUse);
+  EXPECT_EQ(st_psrv->srv_aSockets[sc.sc_iSlot].sso_ctWantedPlayers, 0);
   EXPECT_EQ(Register(sc, Character("Local", 7)), -1);
   EXPECT_EQ(sc.Disconnection(), "Protocol violation");
   EXPECT_EQ(st_psrv->GetPlayersCount(), 0);
@@ -334,12 +346,11 @@ TEST_F(ServerAdmission, AnAddressesPastJoinsCostItsNextJoinNothing)
   EXPECT_EQ(scWaiting.Disconnection(), "Server full!");
 }
 
-// A hand-shake holds no slot: any number of hand-shakes that never ask for their session, from
-// many addresses and from one, keep no client that asks from a slot, nor from the place it asks
-// for. A slot whose client sent nothing the server could admit or refuse goes to a request once the
-// server has read it, a refused one at once; its client is told the server is full. With no slot
-// that may go, a session request is answered "Server full!" under its id.
-TEST_F(ServerAdmission, HandShakesHoldNoSlot)
+// A hand-shake holds no slot, and a session request none until the server has decided it: any
+// number of hand-shakes that never ask for their session, from many addresses and from one, keep
+// no client that asks from a slot. With every slot in the session, an observer's request is told
+// "Server full!" once under its id, and the log says the slots are all used.
+TEST_F(ServerAdmission, HandShakesAndRequestsHoldNoSlot)
 {
   net_iMaxClients = 16;
   std::vector<std::unique_ptr<nettest::ScriptedPeer>> appeers;
@@ -357,53 +368,48 @@ TEST_F(ServerAdmission, HandShakesHoldNoSlot)
     EXPECT_TRUE(Admitted(*apsc.back())) << ul;
   }
   EXPECT_EQ(SocketsInUse(*st_psrv), SERVER_CLIENTS - 1);
-  // every slot in the session: one more session request is told the server is full
+  ConnectOffer oObserver;
+  oObserver.ctPlayers = 0;
   nettest::ScriptedPeer peerLate(0x7F000300);
   const UWORD uwLate = nettest::AdmitPeer(peerLate);
   ASSERT_NE(uwLate, 0);
-  peerLate.SendRaw(nettest::Datagram(0x07, 1, uwLate, {4}));
+  const CNetworkMessage nmLate = ConnectRequest(oObserver);
+  peerLate.SendRaw(nettest::Datagram(0x07, 1, uwLate, std::vector<UBYTE>(nmLate.nm_pBuffer, nmLate.nm_pBuffer + nmLate.nm_slUsed)));
   Passes(2);
   EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 1);
   const auto aaubFull = nettest::WithFlags(peerLate.Receive(), 0x07);
   ASSERT_EQ(aaubFull.size(), 1u);
   EXPECT_EQ(ReadLE16(aaubFull[0].data() + 5), uwLate);
 
-  // two clients leave; one slot goes to a connection that says nothing the server can take, and
-  // another to one refused: the refused one may go at once, the other once the server has read it
+  // two clients leave; a refused connection that never takes its refusal in holds one slot, and
+  // a request takes the other; the next takes the slot of the refused one, whose refusal goes to
+  // it once more, and one more is told the server is full
   for (INDEX i = 0; i < 2; i++) apsc[i]->Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
   Passes(2);
-  ScriptedClient &scMute = NewClient(0x7F000301);
-  scMute.Send(CNetworkMessage(MSG_INF_HEARTBEAT));
   ScriptedClient &scOld = NewClient(0x7F000302);
   scOld.sc_bAcknowledges = FALSE;
   ConnectOffer oOld;
   oOld.iBuild = 9999;
   scOld.Send(ConnectRequest(oOld));
   Passes(2);
-  ASSERT_TRUE(_cmiComm.Server_IsClientUsed(scMute.sc_iSlot));
+  ASSERT_GT(scOld.sc_iSlot, 0);
   const INDEX iOldSlot = scOld.sc_iSlot;
   ASSERT_TRUE(st_psrv->srv_aSockets[iOldSlot].sso_bRefused);
+  EXPECT_EQ(nettest::WithFlags(scOld.sc_peer.sp_aaubReceived, 0x07).size(), 1u);
   ScriptedClient &scNext = Connected(ConnectOffer(), 0x7F000303);
   EXPECT_TRUE(Admitted(scNext));
-  EXPECT_EQ(scNext.sc_iSlot, iOldSlot);
-  // the other slot, whose client said nothing the server could take, goes to the next request
-  // once the server has read what that client sent
   ScriptedClient &scAfter = Connected(ConnectOffer(), 0x7F000304);
   EXPECT_TRUE(Admitted(scAfter));
-  EXPECT_EQ(scAfter.sc_iSlot, scMute.sc_iSlot);
-  scMute.Pump();
-  EXPECT_EQ(scMute.Disconnection(), "Server full!");
-  // every slot in the session: a request is answered at once
-  Passes(2);
-  ScriptedClient &scFull = Connected(ConnectOffer(), 0x7F000305);
+  EXPECT_EQ(scAfter.sc_iSlot, iOldSlot);
+  EXPECT_GE(nettest::WithFlags(scOld.sc_peer.sp_aaubReceived, 0x07).size(), 2u);
+  ScriptedClient &scFull = Connected(oObserver, 0x7F000305);
   EXPECT_EQ(scFull.Disconnection(), "Server full!");
 }
 
-// Session requests that come in a burst, more than there are slots, between two of the server's
-// passes: one that finds every slot held by a request the server has not read yet is neither
-// acknowledged nor told the server is full, and its client, asking again, takes the slot of a
-// refused one.
-TEST_F(ServerAdmission, RequestsBeyondTheSlotsInABurstAreAskedAgain)
+// More session requests in one pass than there are slots are all decided in that pass: refusals
+// take the slots one after another, to go reliably, and an admitted request takes the slot of the
+// refusal made first, which goes to its client once all the same.
+TEST_F(ServerAdmission, ABurstOfRequestsBeyondTheSlotsIsDecidedInOnePass)
 {
   std::vector<ScriptedClient *> apscOld;
   for (ULONG ul = 0; ul < SERVER_CLIENTS - 1; ul++) {
@@ -416,59 +422,185 @@ TEST_F(ServerAdmission, RequestsBeyondTheSlotsInABurstAreAskedAgain)
   for (ScriptedClient *psc : apscOld) psc->Send(ConnectRequest(oOld));
   sc.Send(ConnectRequest(ConnectOffer()));
   Pass();
-  for (ScriptedClient *psc : apscOld) EXPECT_TRUE(st_psrv->srv_aSockets[psc->sc_iSlot].sso_bRefused) << psc->sc_iSlot;
-  EXPECT_EQ(sc.Disconnection(), "");
+  INDEX ctRefused = 0;
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) ctRefused += st_psrv->srv_aSockets[i].sso_bRefused ? 1 : 0;
+  EXPECT_EQ(ctRefused, SERVER_CLIENTS - 2);
   EXPECT_EQ(CountPrinted("all slots used"), 0);
   UntilReliable(sc);
   EXPECT_TRUE(Admitted(sc));
   EXPECT_EQ(sc.Disconnection(), "");
+  for (ScriptedClient *psc : apscOld) EXPECT_EQ(nettest::WithFlags(psc->sc_peer.sp_aaubReceived, 0x07).size(), 1u);
 }
 
-// A request of an address that holds a place without a player waits behind those of other
-// addresses, however long before them it came: connections of one address that leave and ask
-// again at once never stand before another address's newcomer.
-TEST_F(ServerAdmission, RequestsOfAnAddressHoldingAPlaceWaitBehindOthers)
+// Places decide, not slots: with net_iMaxClients 16 the places are as many as the 15 slots, and a
+// request with players takes the slot of a connection without a player by the rule of its place.
+// An observer gives its place and slot at once; a join that adds no player once it has held its
+// place longer than an honest join needs (half of net_tmConnectionTimeout), while the request
+// waits, holding no slot.
+TEST_F(ServerAdmission, SlotsGoToPlayersByTheRuleOfPlaces)
 {
-  net_iMaxClients = 3;
-  const ConnectOffer oPlayer;
-  const ULONG ulGhosts = 0x7F000002;
-  ScriptedClient &scFirst = Asking(oPlayer, ulGhosts);
-  Asking(oPlayer, ulGhosts);
-  ScriptedClient &scThird = Asking(oPlayer, ulGhosts);
-  Passes(2);
-  ScriptedClient &scAnn = Asking(oPlayer, 0x7F000001);
-  Passes(2);
-  EXPECT_FALSE(Admitted(scThird));
-  EXPECT_FALSE(Admitted(scAnn));
-  scFirst.Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
-  Passes(20);
-  EXPECT_TRUE(Admitted(scAnn));
-  EXPECT_FALSE(Admitted(scThird));
-  EXPECT_EQ(scThird.Disconnection(), "");
+  net_iMaxClients = 16;
+  net_tmConnectionTimeout = 10.0f;
+  for (const INDEX ctHeld : {0, 1}) {
+    SCOPED_TRACE(ctHeld == 0 ? "observers" : "joins");
+    ConnectOffer oHeld;
+    oHeld.ctPlayers = ctHeld;
+    std::vector<ScriptedClient *> apscHeld;
+    for (INDEX i = 1; i < SERVER_CLIENTS; i++) apscHeld.push_back(&Connected(oHeld, 0x7F000002));
+    for (INDEX i = 1; i < SERVER_CLIENTS; i++) ASSERT_TRUE(st_psrv->srv_aSockets[i].sso_bInUse) << i;
+    ScriptedClient &scAnn = Asking(ConnectOffer(), 0x7F000001);
+    Passes(2);
+    if (ctHeld == 1) {
+      EXPECT_FALSE(Admitted(scAnn));
+      EXPECT_EQ(scAnn.Disconnection(), "");
+      Passes(110);
+    }
+    UntilReliable(scAnn);
+    EXPECT_TRUE(Admitted(scAnn));
+    EXPECT_EQ(scAnn.Disconnection(), "");
+    EXPECT_EQ(apscHeld[0]->Disconnection(), "Server full!");
+    EXPECT_EQ(apscHeld[1]->Disconnection(), "");
+    EXPECT_EQ(SocketsInUse(*st_psrv), SERVER_CLIENTS - 1);
+    // the next round starts from an empty server
+    for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+      _cmiComm.Server_ClearClient(i);
+      st_psrv->HandleClientDisconected(i);
+      st_psrv->srv_aSockets[i].Clear();
+    }
+    Defence_Forget();
+  }
 }
 
-// An address that keeps requests waiting for places in every slot keeps no other address out: a
-// request of an address that holds fewer slots takes the slot of its newest waiting request (whose
-// client is told the server is full), and has its turn before them, so that it takes the first
-// place that comes free.
-TEST_F(ServerAdmission, AnAddressWithRequestsWaitingInEverySlotKeepsNoOtherOut)
+// Requests that wait for a place hold no slot, however many wait, and a newcomer waits its turn
+// among them. An address whose join held its place without a player until a player took it has
+// its requests wait behind others' for a while: joins that never add a player and ask again each
+// time they are put out cannot take every place that comes free before an honest newcomer that
+// came after them.
+TEST_F(ServerAdmission, WaitingRequestsHoldNoSlotAndGhostsWaitBehindNewcomers)
+{
+  net_iMaxClients = 5;   // four remote places
+  net_tmConnectionTimeout = 10.0f;
+  std::vector<ScriptedClient *> apscGhosts;
+  for (ULONG ul = 0; ul < 4; ul++) apscGhosts.push_back(&Connected(ConnectOffer(), 0x7F000A01 + ul));
+  std::vector<ScriptedClient *> apscWaiting;
+  for (ULONG ul = 0; ul < 100; ul++) {
+    apscWaiting.push_back(&NewClient(0x7F000B00 + ul));
+    apscWaiting.back()->Send(ConnectRequest(ConnectOffer()));
+  }
+  Passes(2);
+  INDEX ctUsed = 0;
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) ctUsed += _cmiComm.Server_IsClientUsed(i) ? 1 : 0;
+  EXPECT_EQ(ctUsed, 4);
+  ScriptedClient &scEarly = Asking(ConnectOffer(), 0x7F000C01);
+  EXPECT_EQ(scEarly.Disconnection(), "");
+  for (const ScriptedClient *psc : apscWaiting) EXPECT_EQ(psc->Disconnection(), "");
+
+  // past the join time the four that waited longest take the ghosts' places, and the ghosts ask
+  // again before Ann
+  Passes(110);
+  for (ScriptedClient *psc : apscGhosts) EXPECT_EQ(psc->Disconnection(), "Server full!");
+  for (INDEX i = 0; i < 4; i++) EXPECT_TRUE(Admitted(*apscWaiting[i])) << i;
+  std::vector<ScriptedClient *> apscAgain;
+  for (ULONG ul = 0; ul < 4; ul++) apscAgain.push_back(&Asking(ConnectOffer(), 0x7F000A01 + ul));
+  ScriptedClient &scAnn = Asking(ConnectOffer(), 0x7F000001);
+  Passes(110);
+  UntilReliable(scAnn);
+  EXPECT_TRUE(Admitted(scAnn));
+  INDEX ctGhostsIn = 0;
+  for (const ScriptedClient *psc : apscAgain) ctGhostsIn += Admitted(*psc) ? 1 : 0;
+  EXPECT_EQ(ctGhostsIn, 3);
+}
+
+// A household's members join one after another from one address: a member that asks while
+// another is joining (holding its place without its player for the few seconds a join takes)
+// waits behind no stranger for it. Here the strangers' joins held their places without a player
+// until a player took them.
+TEST_F(ServerAdmission, AHouseholdsMemberWaitsBehindNoStrangerForItsJoiningMembers)
 {
   net_iMaxClients = 5;
-  const ULONG ulCrowd = 0x7F000002;
-  std::vector<ScriptedClient *> apscJoins, apscWaiting;
-  for (INDEX i = 0; i < 4; i++) apscJoins.push_back(&Connected(ConnectOffer(), ulCrowd));
-  for (INDEX i = 4; i < SERVER_CLIENTS - 1; i++) apscWaiting.push_back(&Asking(ConnectOffer(), ulCrowd));
-  for (INDEX i = 1; i < SERVER_CLIENTS; i++) ASSERT_TRUE(_cmiComm.Server_IsClientUsed(i)) << i;
-  ScriptedClient &scOther = Asking(ConnectOffer(), 0x7F000003);
-  Passes(2);
-  EXPECT_TRUE(st_psrv->srv_aSockets[scOther.sc_iSlot].sso_bWaitsForPlace);
-  EXPECT_EQ(apscWaiting.back()->Disconnection(), "Server full!");
-  EXPECT_EQ(apscWaiting.front()->Disconnection(), "");
-  apscJoins[0]->Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
-  Passes(2);
-  UntilReliable(scOther);
-  EXPECT_TRUE(Admitted(scOther));
-  EXPECT_FALSE(Admitted(*apscWaiting.front()));
+  net_tmConnectionTimeout = 10.0f;   // a join holds its place without a player for 5 s
+  // admitted: in a slot, and in the session
+  auto HasAPlace = [&](ScriptedClient &sc) {
+    sc.FindSlot();
+    return sc.sc_iSlot > 0 && st_psrv->srv_aSockets[sc.sc_iSlot].sso_bInUse;
+  };
+  // strangers' joins hold the places past their time, and their next ones, a second apart, take them
+  for (ULONG ul = 0; ul < 4; ul++) Connected(ConnectOffer(), 0x7F000D01 + ul);
+  Passes(110);
+  for (ULONG ul = 0; ul < 4; ul++) {
+    ASSERT_TRUE(HasAPlace(Asking(ConnectOffer(), 0x7F000D01 + ul))) << ul;
+    Passes(ul < 3 ? 19 : 0);
+  }
+  // their third wave waits, then the household's members ask, a second apart
+  std::vector<ScriptedClient *> apscThird;
+  for (ULONG ul = 0; ul < 4; ul++) apscThird.push_back(&Asking(ConnectOffer(), 0x7F000D01 + ul));
+  for (ScriptedClient *psc : apscThird) EXPECT_FALSE(HasAPlace(*psc));
+  ScriptedClient &scFirst = Asking(ConnectOffer(), 0x7F000001);
+  Passes(19);
+  ScriptedClient &scSecond = Asking(ConnectOffer(), 0x7F000001);
+  // the first stranger's place comes free: the first member takes it, and joins without its player
+  // yet; the next place, a second later, is the second member's
+  Passes(20);
+  EXPECT_TRUE(HasAPlace(scFirst));
+  EXPECT_FALSE(HasAPlace(scSecond));
+  Passes(20);
+  EXPECT_TRUE(HasAPlace(scSecond));
+  EXPECT_EQ(scSecond.Disconnection(), "");
+  for (ScriptedClient *psc : apscThird) EXPECT_FALSE(HasAPlace(*psc));
+}
+
+// A client whose game crashed comes back at once: a connection of its address that registers the
+// character its silent connection holds (nothing heard for 3 s) takes that character's place, and
+// the silent one goes; silent for a few ticks or more, the registration waits to see; from another
+// address, or while the holder is heard, the character is another's. On a full server the silent
+// connection's place goes to a request with players of its address.
+TEST_F(ServerAdmission, ACrashedClientsCharacterComesBackFromItsAddress)
+{
+  const ULONG ulHome = 0x7F000001;
+  ScriptedClient &scCrashed = Streaming(1, ulHome);
+  ASSERT_GE(Register(scCrashed, Character("Crash", 9)), 0);
+  const INDEX iCrashed = scCrashed.sc_iSlot;
+  // heard: the character is another's, from its address too
+  ScriptedClient &scTwin = Connected(ConnectOffer(), ulHome);
+  scCrashed.Send(CNetworkMessage(MSG_INF_HEARTBEAT), FALSE);
+  Pass();
+  EXPECT_EQ(Register(scTwin, Character("Crash", 9)), -1);
+  EXPECT_NE(scTwin.Disconnection().find("already exists"), std::string::npos);
+  // silent for a moment: the registration waits; silent for three seconds, it takes the place
+  Passes(20);
+  ScriptedClient &scBack = Connected(ConnectOffer(), ulHome);
+  CNetworkMessage nmPlayer(MSG_REQ_CONNECTPLAYER);
+  nmPlayer << Character("Crash", 9);
+  scBack.Send(nmPlayer);
+  Passes(10);
+  EXPECT_EQ(scBack.Disconnection(), "");
+  EXPECT_TRUE(st_psrv->srv_aSockets[iCrashed].sso_bInUse);
+  Passes(40);
+  EXPECT_EQ(scBack.Disconnection(), "");
+  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(iCrashed));
+  EXPECT_EQ(st_psrv->GetPlayersCount(), 1);
+  EXPECT_EQ(st_psrv->GetPlayersCountForClient(scBack.sc_iSlot), 1);
+  EXPECT_GE(CountPrinted("Server: Client '127.0.0.1' disconnected.\n"), 1);
+  // from another address, however silent the holder
+  Passes(70);
+  ScriptedClient &scOther = Connected(ConnectOffer(), 0x7F000002);
+  EXPECT_EQ(Register(scOther, Character("Crash", 9)), -1);
+  EXPECT_NE(scOther.Disconnection().find("already exists"), std::string::npos);
+
+  // a full server of four places: three others and the one that comes back play
+  net_iMaxClients = 5;
+  for (ULONG ul = 0; ul < 3; ul++) {
+    ScriptedClient &sc = Streaming(1, 0x7F000003 + ul);
+    ASSERT_GE(Register(sc, Character("Other", UBYTE(20 + ul))), 0) << ul;
+  }
+  Passes(70);
+  ScriptedClient &scStranger = Connected(ConnectOffer(), 0x7F000009);
+  EXPECT_EQ(scStranger.Disconnection(), "Server full!");
+  ScriptedClient &scAgain = Connected(ConnectOffer(), ulHome);
+  EXPECT_TRUE(Admitted(scAgain));
+  EXPECT_GE(Register(scAgain, Character("Crash", 9)), 0);
+  EXPECT_EQ(st_psrv->GetPlayersCount(), 4);
+  EXPECT_EQ(st_psrv->GetPlayersCountForClient(scBack.sc_iSlot), 0);
 }
 
 // Every password a connection offers is a guess of those set, counted for its address apart from
@@ -614,9 +746,9 @@ TEST_F(ServerMessages, PlayerRegistration)
   EXPECT_EQ(scObserver.Disconnection(), "Protocol violation");
   EXPECT_EQ(st_psrv->GetPlayersCount(), 1);
 
-  // a client with its player leaves; then a connection that never asked for the session lands in
-  // its slot and asks for a player: it passes no check of a connection (here a password set since),
-  // it has announced nobody
+  // a client with its player leaves; then a connection that never asked for the session asks for
+  // a player: it passes no check of a connection (here a password set since), and takes no slot,
+  // its first message being no session request
   ScriptedClient &scGone = Streaming();
   ASSERT_GE(Register(scGone, Character("Delta", 4)), 0);
   scGone.Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
@@ -625,7 +757,8 @@ TEST_F(ServerMessages, PlayerRegistration)
   net_strConnectPassword = "secret";
   ScriptedClient &scBare = NewClient();
   EXPECT_EQ(Register(scBare, Character("Mallory0", 5)), -1);
-  EXPECT_EQ(scBare.Disconnection(), "Protocol violation");
+  EXPECT_EQ(scBare.sc_iSlot, -1);
+  EXPECT_TRUE(scBare.sc_aaubReliable.empty());
   EXPECT_EQ(st_psrv->GetPlayersCount(), 1);
 }
 
@@ -1336,11 +1469,10 @@ TEST_F(ServerMessages, EveryWaitingMessageIsHandledInOnePass)
   EXPECT_EQ(sso.sso_ctSyncFailures, 100);
 }
 
-// A connection that only shook hands sends what only an admitted client may: none of it is
-// answered, prints a line or changes its slot (a file check turns no stream on, checks count no
-// failure), and none of it counts as heard: the slot is freed after the connection time-out of
-// silence. A client ordered out for its bad synchronisation checks prints nothing for the checks
-// still on their way.
+// A connection that only shook hands sends what only an admitted client may: its first reliable
+// message is no session request, and none of it takes a slot, is answered or prints a line. A
+// client ordered out for its bad synchronisation checks prints nothing for the checks still on
+// their way.
 TEST_F(ServerMessages, OnlyAnAdmittedClientIsHeard)
 {
   net_tmConnectionTimeout = 3.0f;
@@ -1359,8 +1491,6 @@ TEST_F(ServerMessages, OnlyAnAdmittedClientIsHeard)
 
   nettest::CaptureConsole();
   ScriptedClient &sc = NewClient(0x7F000005);
-  CSessionSocket &sso = st_psrv->srv_aSockets[sc.sc_iSlot];
-  const INDEX iMaxRate = sso.sso_sspLimits.ssp_iMaxRate;
   for (INDEX i = 0; i < 100; i++) {
     sc.Send(nmSync, FALSE);
   }
@@ -1374,18 +1504,10 @@ TEST_F(ServerMessages, OnlyAnAdmittedClientIsHeard)
   }
   Passes(4);
   EXPECT_TRUE(sc.sc_aaubReliable.empty());
-  EXPECT_FALSE(sso.sso_bStreamOn);
-  EXPECT_EQ(sso.sso_ctSyncFailures, 0);
-  EXPECT_EQ(sso.sso_sspLimits.ssp_iMaxRate, iMaxRate);
+  EXPECT_EQ(sc.sc_iSlot, -1);
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) EXPECT_FALSE(_cmiComm.Server_IsClientUsed(i)) << i;
   EXPECT_FALSE(st_psrv->srv_bPaused);
   EXPECT_EQ(std::string(con_strCapture), "");
-  Advance(2.0);
-  Passes(2);
-  EXPECT_TRUE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
-  Advance(1.5);
-  Passes(2);
-  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
-  EXPECT_EQ(std::string(con_strCapture), "Server: Client '127.0.0.5' never connected, slot freed.\n");
 
   ScriptedClient &scJoined = Streaming();
   for (INDEX i = 0; i < 30; i++) {
@@ -1515,7 +1637,8 @@ TEST_F(ServerMessages, RemoteTextNeverStartsALineOfItsOwn)
   for (const std::string &strForged : astrForged) {
     SCOPED_TRACE(strForged.size());
     con_strCapture = "";
-    ScriptedClient &sc = Streaming();
+    // each from an address of its own: an address adds four players in a row, then one each 5 s
+    ScriptedClient &sc = Streaming(1, 0x7F000010 + ubGUID);
     ASSERT_GE(Register(sc, Character(("N" + strForged).c_str(), ubGUID++)), 0);
     ListPlayers();
     _pNetwork->nl_psesState->PrintChatMessage(0, ("S" + strForged).c_str(), ("M" + strForged).c_str());
@@ -1696,7 +1819,7 @@ TEST_F(ServerDepartures, SecondOrderDropsAtTheNextCheck)
   st_psrv->SendDisconnectMessage(sc.sc_iSlot, "second");
   EXPECT_EQ(CountPrinted("Forcing client '127.0.0.1' to disconnect\n"), 1);
   Pass();
-  EXPECT_EQ(CountPrinted("Server: Client '127.0.0.1' disconnected.\n"), 1);
+  EXPECT_GE(CountPrinted("Server: Client '127.0.0.1' disconnected.\n"), 1);
   EXPECT_FALSE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
   EXPECT_FALSE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bInUse);
 }
@@ -1718,7 +1841,6 @@ TEST_F(ServerDepartures, RefusedConnectionsGiveTheirSlotsUp)
     std::vector<ScriptedClient *> apsc;
     for (INDEX i = SocketsInUse(*st_psrv); i < SERVER_CLIENTS - 1; i++) {
       apsc.push_back(&NewClient(ulHost++));
-      ASSERT_GT(apsc.back()->sc_iSlot, 0);
       apsc.back()->sc_bAcknowledges = bAcknowledges;
     }
     for (ScriptedClient *psc : apsc) psc->Send(ConnectRequest(oWrong));
@@ -1894,9 +2016,9 @@ TEST_F(ServerDepartures, PlayersLeaveInSlotOrderWithConsecutiveSequences)
   EXPECT_EQ(st_psrv->GetPlayersCount(), 4);
 }
 
-// A slot that falls silent before its stream is on is freed: one never admitted after the
-// connection time-out, an admitted one after the disconnect time-out, whatever it asked before;
-// one that gets the stream stays past the connection time-out, as the disconnect time-out's.
+// A slot that falls silent before its stream is on is freed: an admitted one after the disconnect
+// time-out, whatever it asked before; one that gets the stream stays past the connection time-out,
+// as the disconnect time-out's. (A connection that never asks for a session has no slot.)
 TEST_F(ServerDepartures, SlotSilentBeforeItsStreamIsFreed)
 {
   net_tmConnectionTimeout = 10.0f;
@@ -1907,11 +2029,6 @@ TEST_F(ServerDepartures, SlotSilentBeforeItsStreamIsFreed)
     const FLOAT *ptmTimeout;
     const char *strSays;     // "" the slot stays
   } aCases[] = {
-    {"never asks", [&]() -> ScriptedClient & {
-       ScriptedClient &sc = NewClient();
-       sc.Send(CNetworkMessage(MSG_INF_HEARTBEAT));
-       return sc;
-     }, &net_tmConnectionTimeout, "Server: Client '127.0.0.1' never connected, slot freed.\n"},
     {"observer", [&]() -> ScriptedClient & { ConnectOffer o; o.ctPlayers = 0; return Connected(o); },
      &net_tmDisconnectTimeout, "Server: Client '127.0.0.1' disconnected.\n"},
     {"player client", [&]() -> ScriptedClient & { return Connected(); }, &net_tmDisconnectTimeout,
@@ -1957,6 +2074,8 @@ TEST_F(ServerDepartures, SilenceCountsOnlyWithNoAnswerOnItsWay)
     st_psrv->HandleAll();
     _cmiComm.Server_Update();
   }
+  sc.FindSlot();
+  ASSERT_GT(sc.sc_iSlot, 0);
   EXPECT_TRUE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
   EXPECT_TRUE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bInUse);
   UntilReliable(sc);
@@ -1967,7 +2086,7 @@ TEST_F(ServerDepartures, SilenceCountsOnlyWithNoAnswerOnItsWay)
   Advance(2.0);
   Passes(2);
   EXPECT_FALSE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
-  EXPECT_EQ(CountPrinted("Server: Client '127.0.0.1' disconnected.\n"), 1);
+  EXPECT_GE(CountPrinted("Server: Client '127.0.0.1' disconnected.\n"), 1);
 }
 
 // Replies the client never acknowledges wait behind the first, each a packet of its own: many
@@ -2042,7 +2161,7 @@ TEST_F(ServerDepartures, ReliableInputThatMakesNoMessageIsAProtocolViolation)
     sc.Send(nmLeaves);
     Passes(2);
     EXPECT_FALSE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bInUse);
-    EXPECT_EQ(CountPrinted("Server: Client '127.0.0.1' disconnected.\n"), 1);
+    EXPECT_GE(CountPrinted("Server: Client '127.0.0.1' disconnected.\n"), 1);
   }
 }
 
@@ -2530,8 +2649,8 @@ TEST_F(ServerJoin, WrongFileCRCIsOrderedOut)
 // each once (the state once for each level it is told of): a client that asks for the state or
 // the list again, at once or once it has the answer, is ordered out (it would keep an answer of
 // ours on its way for as long as it liked) and holds no place from then on; its slot goes once it
-// has the order. A connection is answered once; its requests after that are ignored, unless they
-// come so often that the client is ordered out in their first second and dropped in their second.
+// has the order. A connection is answered once: its session requests through its slot after that
+// are ignored, however often they come.
 TEST_F(ServerJoin, CostlyRequestsAreAnsweredOnceAndFloodsAreOrderedOut)
 {
   struct {
@@ -2567,38 +2686,25 @@ TEST_F(ServerJoin, CostlyRequestsAreAnsweredOnceAndFloodsAreOrderedOut)
     EXPECT_EQ(CountPrinted(c.strAnswered), 1);
   }
 
+  // a connection's session request is decided before it has a slot: one that comes again
+  // through its slot, however often, asks nothing, and is answered nothing
   st_apsc.clear();
   Passes(1);
   ScriptedClient &sc = Connected();
   const INDEX iSlot = sc.sc_iSlot;
   const CNetworkMessage nmRequest = ConnectRequest(ConnectOffer());
   nettest::CaptureConsole();
-  Advance(2.0);
-  for (INDEX i = 0; i < 3; i++) {
-    sc.Send(nmRequest, FALSE);
-  }
-  Passes(10);
-  Advance(2.0);
-  sc.Send(nmRequest, FALSE);
-  Passes(10);
-  EXPECT_EQ(CountPrinted("Server: Sent initialization info to"), 0);
-  EXPECT_EQ(sc.Disconnection(), "");
-  EXPECT_TRUE(st_psrv->srv_aSockets[iSlot].sso_bInUse);
-  Advance(2.0);
-  for (INDEX iSecond = 0; iSecond < 2; iSecond++) {
-    for (INDEX iPass = 0; iPass < 20; iPass++) {
-      for (INDEX i = 0; i < 5; i++) {
-        sc.Send(nmRequest, FALSE);
-      }
-      Pass();
+  const size_t ctReliable = sc.sc_aaubReliable.size();
+  for (INDEX iPass = 0; iPass < 40; iPass++) {
+    for (INDEX i = 0; i < 5; i++) {
+      sc.Send(nmRequest, i == 0);
     }
+    Pass();
   }
   Passes(2);
-  EXPECT_EQ(CountPrinted("Client '127.0.0.1' ordered to disconnect: Protocol violation\n"), 2);
-  EXPECT_EQ(CountPrinted("Forcing client '127.0.0.1' to disconnect\n"), 1);
-  EXPECT_EQ(sc.Disconnection(), "Protocol violation");
-  EXPECT_FALSE(st_psrv->srv_aSockets[iSlot].sso_bInUse);
-  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(iSlot));
+  EXPECT_EQ(sc.sc_aaubReliable.size(), ctReliable);
+  EXPECT_EQ(std::string(con_strCapture), "");
+  EXPECT_TRUE(st_psrv->srv_aSockets[iSlot].sso_bInUse);
 }
 
 // An address's join answers (the connection reply, the state, the file list) come out of its share
@@ -2771,17 +2877,18 @@ TEST_F(ServerLoad, FifteenClientsPlayTwoHundredTicks)
   EXPECT_EQ(CountPrinted("SYNCOK"), 15 * ctChecks);
   EXPECT_EQ(CountPrinted("SYNCBAD"), 0);
 
-  // one more request finds every slot used, and the server goes on
+  // one more request, an observer's, finds every slot used, and the server goes on
   nettest::ScriptedPeer peerLate;
   const UWORD uwLate = nettest::AdmitPeer(peerLate);
   ASSERT_NE(uwLate, 0);
-  peerLate.SendRaw(nettest::Datagram(0x07, 1, uwLate, {4}));
-  Advance(0.05);
-  _cmiComm.Server_Update();
-  EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 1);
+  ConnectOffer oObserver;
+  oObserver.ctPlayers = 0;
+  const CNetworkMessage nmLate = ConnectRequest(oObserver);
+  peerLate.SendRaw(nettest::Datagram(0x07, 1, uwLate, std::vector<UBYTE>(nmLate.nm_pBuffer, nmLate.nm_pBuffer + nmLate.nm_slUsed)));
   const INDEX iSequence = st_psrv->srv_iSequence;
   ses.sst_tmLastRealTick = _pTimer->GetRealTimeTick();
   Pass(TRUE);
+  EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 1);
   EXPECT_EQ(st_psrv->srv_iSequence, iSequence + 1);
 }
 

@@ -149,7 +149,13 @@ TEST(TransportProcesses, AServerAndAClientExchangeMessagesAndAStreamUntilTheServ
     _exit(RunClient(uwPort));
   }
 
-  ASSERT_TRUE(PumpUntil(TRUE, []() { return _cmiComm.Server_IsClientUsed(1); }));
+  // the client's first message is its session request: the test, as the server, gives it slot 1
+  CNetworkMessage nmAsked;
+  CAddress adrAsked;
+  ULONG ulAsked = 0;
+  ASSERT_TRUE(PumpUntil(TRUE, [&]() { return md.ReceiveSessionRequest(adrAsked, ulAsked, nmAsked); }));
+  EXPECT_TRUE(SameMessage(nmAsked, 1));
+  _cmiComm.Server_OpenSlot(1, adrAsked, ulAsked);
   CNetworkMessage *pnm1 = MakeMessage(1), *pnm2048 = MakeMessage(2048);
   md.SendToClientReliable(1, *pnm1);
   md.SendToClientReliable(1, *pnm2048);
@@ -163,8 +169,6 @@ TEST(TransportProcesses, AServerAndAClientExchangeMessagesAndAStreamUntilTheServ
   delete pnm2048;
 
   CNetworkMessage nm;
-  ASSERT_TRUE(PumpUntil(TRUE, [&]() { return md.ReceiveFromClientReliable(1, nm); }));
-  EXPECT_TRUE(SameMessage(nm, 1));
   ASSERT_TRUE(PumpUntil(TRUE, [&]() { return md.ReceiveFromClientReliable(1, nm); }));
   EXPECT_TRUE(SameMessage(nm, 2048));
   // the client says it has everything

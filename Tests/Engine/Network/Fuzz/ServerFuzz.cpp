@@ -12,6 +12,7 @@
 #include <Engine/Network/Network.h>
 #include <Engine/Network/NetworkSettings.h>
 #include <Engine/Network/Server.h>
+#include <Engine/Network/ServerDefences.h>
 #include <Engine/Network/SessionState.h>
 
 #include <cstdint>
@@ -42,6 +43,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
   return 0;
 }
 
+// The remote client's address.
+static const ULONG SERVER_FUZZ_ADDRESS = 0x7F000001;
+
 // A running server whose slot 1 holds a connected client with player 0; player 1 is this
 // machine's.
 static CServer &FreshServer(void)
@@ -53,7 +57,7 @@ static CServer &FreshServer(void)
   srv.Start_t();
   CClientInterface &ci = cm_aciClients[SERVER_FUZZ_REMOTE];
   ci.ci_bUsed = TRUE;
-  ci.ci_adrAddress.adr_ulAddress = 0x7F000001;
+  ci.ci_adrAddress.adr_ulAddress = SERVER_FUZZ_ADDRESS;
   CSessionSocket &sso = srv.srv_aSockets[SERVER_FUZZ_REMOTE];
   sso.Activate();
   sso.sso_bStreamOn = TRUE;
@@ -83,6 +87,18 @@ static void FuzzMessages(const uint8_t *data, size_t size)
     nm.Write(data + iPos + 1, SLONG(ctBytes) - 1);
     nm.Rewind();
     iPos += ctBytes;
+    // a remote session request is read before its connection has a slot: here that of another
+    // port of the remote client's address, which may take the remote client's place
+    if (iClient != 0 && (nm.nm_iType & 0x3F) == MSG_REQ_CONNECTREMOTESESSIONSTATE) {
+      Defence_HandShake(SERVER_FUZZ_ADDRESS, 2, 0, 0);
+      ConnectionAsk *pca = Defence_FindAsk(SERVER_FUZZ_ADDRESS, 2);
+      if (pca != NULL && pca->ca_as == AS_SHAKEN) {
+        pca->ca_as = AS_ASKED;
+        pca->ca_ulAsked = 1;
+        srv.ConnectRemoteSessionState(*pca, nm);
+      }
+      continue;
+    }
     srv.Handle(iClient, nm);
   }
   _llCounter += 50000;
