@@ -373,11 +373,11 @@ TEST_F(HostHostileAdmission, AClientOrderedOutOfItsPlaceDuringARefusedFloodKeeps
 
 // A forger that never reads what the server sends joins in the honest client's name, as ids made
 // of a slot and twelve bits of the clock would let it: it shakes hands from its own address to
-// learn which slot is offered next, then from the honest client's address (127.0.0.1, on ports of
-// its own) sends a hand-shake and a session request with a wrong connect password under each of
-// the 4096 ids of that slot, round after round. With ids drawn at random over 16 bits, and a
-// hand-shake that goes after three wrong ids, none of its joins comes through: no wrong password is
-// counted against 127.0.0.1, and Ann, with the right one, joins and plays.
+// learn which slot is offered, then from the honest client's address (127.0.0.1, on ports of its
+// own) sends a hand-shake and a session request with a wrong connect password under each of the
+// 4096 ids of the slot after it, round after round. With ids drawn at random over 16 bits, and a
+// hand-shake that goes after three wrong ids, none of its joins comes through: no wrong password
+// is counted against 127.0.0.1, and Ann, with the right one, joins and plays.
 TEST_F(HostHostileAdmission, ABlindForgerCompletesNoHandShakeInAnothersName)
 {
   Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_strConnectPassword=\"Xyzzy\";");
@@ -393,8 +393,10 @@ TEST_F(HostHostileAdmission, ABlindForgerCompletesNoHandShakeInAnothersName)
     // from the honest client's address, on a port of its own; what comes back is never read
     ScriptedSlot ssForged(m_iPort, "127.0.0.1");
     ssForged.SendPacket(0x17, 0, 0x2F2F, 1, {0x41});
+    // the slot offered after the spy's, as ids named the next free slot
+    const uint16_t uwSlot = uint16_t((uwSpied & 0x0F) % 15 + 1);
     for (uint16_t uwBits = 1; uwBits < 0x1000; uwBits++) {
-      const uint16_t uwID = uint16_t((uwSpied & 0x0F) | (uwBits << 4));
+      const uint16_t uwID = uint16_t(uwSlot | (uwBits << 4));
       std::vector<uint8_t> aub = {0x07, 1, 0, 0, 0, uint8_t(uwID), uint8_t(uwID >> 8)};
       for (int i = 0; i < 4; i++) aub.push_back(uint8_t(aubWrong.size() >> (8 * i)));
       aub.insert(aub.end(), aubWrong.begin(), aubWrong.end());

@@ -5,29 +5,43 @@
 //   completed hand-shake (a hand-shake request, an "rcmd" datagram, a query, a packet under no
 //   connection) may come from a forged address: it is answered at most once, holds nothing up,
 //   and a count it causes refuses only more of the same from that address, never a join.
-// - Places go by priority, not by shared budgets. A client with players takes the place of a
-//   connection without one (an observer at once; a join or a registration waiting its turn once
-//   it has held its place longer than an honest join needs), and a request that finds every place
-//   held by such connections waits its turn for the first to come free, however fast others ask:
-//   the requests of an address that holds a place without a player, or more slots, come after.
+// - Places go by priority, not by shared budgets, and slots with them. A client with players takes
+//   the place of a connection without one (an observer at once; a join or a registration waiting
+//   its turn once it has held its place longer than an honest join needs), and the slot too when
+//   none is free; a request that finds every place held by such connections waits its turn for
+//   the first to come free, holding no slot, however many wait and however fast others ask: those
+//   of an address whose join held its place without a player until a player took it, lately,
+//   come after. A client with players silent for seconds gives its place and characters to its
+//   address's next connection: its game crashed and came back.
+//
+// A hand-shake proves its address: its response gives an id drawn at random over 16 bits, the
+// session request is the first reliable message under it from the address and port that shook
+// hands, and three packets under other ids end the hand-shake. Until the server decides the
+// request, neither holds a slot: both wait in the table of pending hand-shakes.
 //
 // Addresses are IPv4 addresses in host order. Every count kept for an address lives in a table of
 // thousands (DEFENCE_ADDRESSES): an address has a record of its own, a new address takes the
 // record used longest ago, and nobody inherits another address's count. Addresses that came
 // through a hand-shake, senders of "rcmd" and stray datagrams, senders of queries and pending
-// hand-shakes have tables of their own, so that forged datagrams never push out the record of a
-// real client. The server's own code of the place rules, the costly requests and the lines about
-// a client's connection is in ServerDefences.cpp too, as CServer's (Server.h names them).
+// hand-shakes and requests have tables of their own, so that forged datagrams never push out the
+// record of a real client. The server's own code of the place and slot rules, the costly requests
+// and the lines about a client's connection is in ServerDefences.cpp too, as CServer's (Server.h
+// names them).
 //
 // | bound                                  | setting (default)                                  | protects                |
 // |----------------------------------------|----------------------------------------------------|-------------------------|
-// | pending hand-shakes                    | 4096, one of the oldest making room, 10 s each;    | the 15 client slots     |
-// |                                        |   acknowledged once the client acknowledges the    |                         |
-// |                                        |   answer or asks for its session                   |                         |
-// | a slot whose client says nothing the   | once the server read it (2 s without a server);    | the 15 client slots     |
-// |   server could admit may go            |   refused and ordered-out ones at once             |                         |
+// | pending hand-shakes and requests       | 4096, one of the oldest making room (a waiting     | the 15 client slots,    |
+// |   without a slot                       |   request only for another); a hand-shake 10 s;    |   forged addresses      |
+// |                                        |   3 packets under other ids end it; acknowledged   |                         |
+// |                                        |   once the client acknowledges the answer or asks  |                         |
+// | requests read in a pass; what a client | 1024; 256 packets of all (Connections.cpp)         | the server's memory     |
+// |   sends after its request              |                                                    |                         |
 // | a join without a player holds its      | net_tmConnectionTimeout / 2 (15 s)                 | places, for players     |
 // |   place; a request waits for one       |                                                    |                         |
+// | an address's requests wait behind      | 60 s after its join held its place without a       | places, for newcomers   |
+// |   others'                              |   player until a player took it                    |                         |
+// | a client with players silent           | 3 s: its characters and place go to its address's  | a crashed game's player |
+// |                                        |   next connection; a quarter second: that waits    |                         |
 // | what goes to a client before its       | ser_iMaxAllowedBPS / 2 (4000 bytes a second)       | joins on slow links     |
 // |   stream is on goes at least at        |                                                    |                         |
 // | an address's join answers (reply,      | ser_iMaxAllowedBPS (8000 bytes a second; 2048 at   | the server's link       |
