@@ -551,7 +551,9 @@ TEST_F(HostHostileJoins, FifteenAddressesKeepingJoinsKeepNoPlayerOut)
     const double dStart = hosttest::Now();
     idl.Until([&] { return !prcAnn.Running() || CountOf(prcServer.Output(), "Ann^r joined\n") > ctJoined; }, 30.0);
     const bool bIn = CountOf(prcServer.Output(), "Ann^r joined\n") > ctJoined;
-    m_procs.Note("try " + std::to_string(iTry) + (bIn ? ": in after " + hosttest::Seconds(hosttest::Now() - dStart) : ": out"));
+    const std::string strTry = "try " + std::to_string(iTry) + (bIn ? ": in after " + hosttest::Seconds(hosttest::Now() - dStart) : ": out");
+    m_procs.Note(strTry);
+    printf("%s\n", strTry.c_str());
     ctIn += bIn ? 1 : 0;
     prcAnn.Exit();
   }
@@ -616,6 +618,7 @@ TEST_P(HostCrashes, AClientStartedAgainAtOnceComesBackAtOnce)
     << prcAgain.Output();
   ASSERT_TRUE(prcAgain.Running()) << prcAgain.Output();
   m_procs.Note("Ann back in " + hosttest::Seconds(hosttest::Now() - dStart));
+  printf("Ann back in %s\n", hosttest::Seconds(hosttest::Now() - dStart).c_str());
   EXPECT_LT(hosttest::Now() - dStart, 15.0);
   EXPECT_TRUE(KeepsUp(prcAgain, prcServer, idl));
   EXPECT_EQ(prcAgain.Stop(), 0);

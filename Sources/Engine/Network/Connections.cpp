@@ -230,21 +230,24 @@ void CCommunicationInterface::ForgetAdmissions(void)
 // for the server to read; the same again is acknowledged again. A reliable message after it waits
 // for the server to decide the request; but one while its request waits for a place says its
 // client leaves (a client waits for its reply in silence), and its request goes. What is
-// unreliable before it has a slot (its word that keeps it alive) is dropped. Under another id the
-// packet counts against the hand-shake.
+// unreliable before it has a slot (its word that keeps it alive) is dropped. A reliable packet
+// under another id counts against the hand-shake.
 BOOL CCommunicationInterface::FileAskPacket(CPacket *ppkt)
 {
   const CAddress adr = ppkt->pkt_adrAddress;
   ConnectionAsk *pca = Defence_FindAsk(adr.adr_ulAddress, adr.adr_uwPort);
+  const UBYTE ubFlags = ppkt->pkt_ubFlags;
+  const BOOL bReliable = (ubFlags & PKT_RELIABLE) && !(ubFlags & PKT_ACKNOWLEDGE);
   if (pca == NULL || pca->ca_uwID != adr.adr_uwID) {
-    if (pca != NULL) {
+    // what could be taken for a session request counts against the hand-shake; an
+    // acknowledgement or a word of an earlier connection of the same port is only dropped
+    if (pca != NULL && bReliable) {
       Defence_WrongID(*pca);
     }
     ReportInvalidSender(*ppkt);
     return FALSE;
   }
-  const UBYTE ubFlags = ppkt->pkt_ubFlags;
-  if ((ubFlags & PKT_ACKNOWLEDGE) || !(ubFlags & PKT_RELIABLE)) {
+  if (!bReliable) {
     return FALSE;
   }
   if (pca->ca_as != AS_SHAKEN) {

@@ -16,8 +16,8 @@
 //
 // A hand-shake proves its address: its response gives an id drawn at random over 16 bits, the
 // session request is the first reliable message under it from the address and port that shook
-// hands, and three packets under other ids end the hand-shake. Until the server decides the
-// request, neither holds a slot: both wait in the table of pending hand-shakes.
+// hands, and three reliable packets under other ids end the hand-shake. Until the server decides
+// the request, neither holds a slot: both wait in the table of pending hand-shakes.
 //
 // Addresses are IPv4 addresses in host order. Every count kept for an address lives in a table of
 // thousands (DEFENCE_ADDRESSES): an address has a record of its own, a new address takes the
@@ -32,8 +32,9 @@
 // |----------------------------------------|----------------------------------------------------|-------------------------|
 // | pending hand-shakes and requests       | 4096, one of the oldest making room (a waiting     | the 15 client slots,    |
 // |   without a slot                       |   request only for another); a hand-shake 10 s;    |   forged addresses      |
-// |                                        |   3 packets under other ids end it; acknowledged   |                         |
-// |                                        |   once the client acknowledges the answer or asks  |                         |
+// |                                        |   3 reliable packets under other ids end it; the   |                         |
+// |                                        |   request acknowledged once the client             |                         |
+// |                                        |   acknowledges the answer or asks                  |                         |
 // | requests read in a pass; what a client | 1024; 256 packets of all (Connections.cpp)         | the server's memory     |
 // |   sends after its request              |                                                    |                         |
 // | a join without a player holds its      | net_tmConnectionTimeout / 2 (15 s)                 | places, for players     |
@@ -163,9 +164,9 @@ void Defence_ChargeAnswer(ULONG ulAddress, SLONG slBytes);      // bytes of such
 // response gives a client id drawn at random over all 16 bits, which only a client that reads what
 // goes to its address learns: its first reliable message under that id, its session request, is
 // kept for the server to read (AS_ASKED), and a request that must wait for a place waits here
-// (AS_WAITING), holding no slot, however many wait. Packets from the address and port under other
-// ids count against the hand-shake, which goes after a few: a forger who never reads the answers
-// shakes hands again for every few guesses. The hand-shake's request is acknowledged once its
+// (AS_WAITING), holding no slot, however many wait. Reliable packets from the address and port
+// under other ids count against the hand-shake, which goes after a few: a forger who never reads
+// the answers shakes hands again for every few guesses. The hand-shake's request is acknowledged once its
 // client shows that it reads at its address: by acknowledging the response, or by its session
 // request.
 enum AskState {

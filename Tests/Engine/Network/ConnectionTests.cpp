@@ -175,14 +175,20 @@ TEST_F(Connection, ASessionRequestWaitsForTheServerHoldingNoSlot)
 }
 
 // A forger that never reads the server's answers guesses ids: under other ids than its own, a
-// hand-shake's address and port send three packets at most before the hand-shake goes, and the
-// right id after that takes nothing. A new hand-shake answers again.
+// hand-shake's address and port send three reliable packets at most before the hand-shake goes,
+// and the right id after that takes nothing; acknowledgements and unreliable words under other ids
+// (an earlier connection's of the port) count nothing. A new hand-shake answers again.
 TEST_F(Connection, AHandShakeGoesAfterThreePacketsUnderOtherIds)
 {
   StartServer();
   net_bReportMiscErrors = 1;
   const UWORD uwID = AdmitPeer(cn_peer);
   ASSERT_NE(uwID, 0);
+  for (INDEX i = 0; i < 5; i++) {
+    cn_peer.SendRaw(Datagram(i % 2 == 0 ? 0x00 : PKT_ACKNOWLEDGE, 1, UWORD(uwID + 1 + i), {4, 0, 0, 0}));
+    Advance(0.01);
+    _cmiComm.Server_Update();
+  }
   for (INDEX i = 0; i < 3; i++) {
     ASSERT_NE(Defence_FindAsk(LOOPBACK, cn_peer.sp_uwPort), nullptr) << i;
     cn_peer.SendRaw(Datagram(0x07, 1, UWORD(uwID + 1 + i), {4}));
@@ -191,7 +197,7 @@ TEST_F(Connection, AHandShakeGoesAfterThreePacketsUnderOtherIds)
   }
   EXPECT_EQ(Defence_FindAsk(LOOPBACK, cn_peer.sp_uwPort), nullptr);
   EXPECT_EQ(TakeSlot(cn_peer, uwID), -1);
-  EXPECT_EQ(CountPrinted("WARNING: Invalid message from: 127.0.0.1\n"), 4);
+  EXPECT_EQ(CountPrinted("WARNING: Invalid message from: 127.0.0.1\n"), 9);
   const UWORD uwAgain = AdmitPeer(cn_peer);
   ASSERT_NE(uwAgain, 0);
   EXPECT_EQ(TakeSlot(cn_peer, uwAgain), 1);
