@@ -120,6 +120,18 @@ public:
     peTaken->e_rec.Fresh();
     return peTaken->e_rec;
   }
+  // The entry of the key, or -1 when it has none.
+  INDEX IndexOf(SQUAD llKey) const
+  {
+    const INDEX iFirst = FirstOfRun(llKey);
+    for (INDEX i = 0; i < RUN; i++) {
+      const INDEX iEntry = (iFirst + i) & (DEFENCE_ADDRESSES - 1);
+      if (dt_aeEntries[iEntry].e_llKey == llKey) {
+        return iEntry;
+      }
+    }
+    return -1;
+  }
   void Remove(SQUAD llKey)
   {
     const INDEX iFirst = FirstOfRun(llKey);
@@ -647,18 +659,54 @@ void Defence_RemoveAsk(ULONG ulAddress, UWORD uwPort)
 
 // The turns of requests that wait: each a number higher than those before it in this serving.
 static ULONG _ulLastTurn = 0;
+// The entries of the requests that wait, with their turns, so that the server's pass walks them
+// and not the whole table; an entry that no longer waits with that turn (decided, gone, or taken
+// by another) is dropped from the list as it is walked.
+struct WaitingEntry {
+  INDEX we_iEntry;
+  ULONG we_ulTurn;
+};
+static WaitingEntry _aweWaiting[DEFENCE_ADDRESSES];
+static INDEX _ctWaiting = 0;
+
+static BOOL StillWaits(const WaitingEntry &we)
+{
+  const CDefenceTable<ConnectionAsk>::Entry &e = _dtPending.dt_aeEntries[we.we_iEntry];
+  return e.e_llKey >= 0 && e.e_rec.ca_as == AS_WAITING && e.e_rec.ca_ulTurn == we.we_ulTurn;
+}
+
+INDEX Defence_CountWaiting(void)
+{
+  INDEX ctKept = 0;
+  for (INDEX i = 0; i < _ctWaiting; i++) {
+    if (StillWaits(_aweWaiting[i])) {
+      _aweWaiting[ctKept++] = _aweWaiting[i];
+    }
+  }
+  _ctWaiting = ctKept;
+  return _ctWaiting;
+}
 
 void Defence_AskWaits(ConnectionAsk &ca)
 {
   ca.ca_as = AS_WAITING;
   ca.ca_llSince = Defence_Now();
   ca.ca_ulTurn = ++_ulLastTurn;
+  // every entry waits once in the list at most: it holds room for all
+  if (_ctWaiting == DEFENCE_ADDRESSES) {
+    Defence_CountWaiting();
+  }
+  const INDEX iEntry = _dtPending.IndexOf(PendingKey(ca.ca_ulAddress, ca.ca_uwPort));
+  if (iEntry >= 0 && _ctWaiting < DEFENCE_ADDRESSES) {
+    _aweWaiting[_ctWaiting].we_iEntry = iEntry;
+    _aweWaiting[_ctWaiting].we_ulTurn = ca.ca_ulTurn;
+    _ctWaiting++;
+  }
 }
 
 ConnectionAsk *Defence_WaitingAsk(INDEX i)
 {
-  CDefenceTable<ConnectionAsk>::Entry &e = _dtPending.dt_aeEntries[i];
-  return e.e_llKey >= 0 && e.e_rec.ca_as == AS_WAITING ? &e.e_rec : NULL;
+  return StillWaits(_aweWaiting[i]) ? &_dtPending.dt_aeEntries[_aweWaiting[i].we_iEntry].e_rec : NULL;
 }
 
 // An address whose join held its place without a player until a player took it has its requests
@@ -748,6 +796,7 @@ void Defence_Forget(void)
   _llRemotePauseBegan = -1;
   _llLastFullReport = -1;
   _ulLastTurn = 0;
+  _ctWaiting = 0;
 }
 
 // ---------------------------------------------------------------- the server's own defences
@@ -886,7 +935,8 @@ BOOL CServer::ServedBefore(const ConnectionAsk &caWaiting, const ConnectionAsk &
 
 BOOL CServer::RequestWaitsBefore(const ConnectionAsk &ca)
 {
-  for (INDEX i = 0; i < DEFENCE_ADDRESSES; i++) {
+  const INDEX ctWaiting = Defence_CountWaiting();
+  for (INDEX i = 0; i < ctWaiting; i++) {
     const ConnectionAsk *pca = Defence_WaitingAsk(i);
     if (pca != NULL && pca != &ca && ServedBefore(*pca, ca)) {
       return TRUE;
@@ -1155,7 +1205,8 @@ void CServer::ServeWaitingRequests(void)
 {
   for (;;) {
     ConnectionAsk *pcaFirst = NULL;
-    for (INDEX i = 0; i < DEFENCE_ADDRESSES; i++) {
+    const INDEX ctWaiting = Defence_CountWaiting();
+    for (INDEX i = 0; i < ctWaiting; i++) {
       ConnectionAsk *pca = Defence_WaitingAsk(i);
       if (pca != NULL && (pcaFirst == NULL || ServedBefore(*pca, *pcaFirst))) {
         pcaFirst = pca;

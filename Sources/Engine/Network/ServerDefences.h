@@ -196,8 +196,9 @@ BOOL Defence_ConfirmHandShake(ULONG ulAddress, UWORD uwPort, BOOL bByResponse, U
 ConnectionAsk *Defence_FindAsk(ULONG ulAddress, UWORD uwPort); // NULL none, or a hand-shake past its life
 BOOL Defence_WrongID(ConnectionAsk &ca);                       // a packet under another id: TRUE when the hand-shake went for it
 void Defence_RemoveAsk(ULONG ulAddress, UWORD uwPort);
-ConnectionAsk *Defence_WaitingAsk(INDEX i);                    // entry i of the table (0 .. DEFENCE_ADDRESSES-1) when it waits for a place
 void Defence_AskWaits(ConnectionAsk &ca);                      // it waits for a place from now on, after those waiting already
+INDEX Defence_CountWaiting(void);                              // the requests that wait for a place now
+ConnectionAsk *Defence_WaitingAsk(INDEX i);                    // the i-th of them, in no order (NULL: it no longer waits)
 
 // Joins of an address that held their place without a player until a player took it: the
 // address's requests wait behind others' for a while.
