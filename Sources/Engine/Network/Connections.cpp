@@ -78,6 +78,21 @@ static CPacketBuffer _pbAsked;
 static const ULONG MAX_ASKED = 1024;
 static CPacketBuffer _pbAskedLater;
 static const ULONG MAX_ASKED_LATER = 256;
+// A session request is one message, 2048 bytes at most (a long password makes it two packets):
+// the head of one of two packets waits here for its tail; beyond MAX_ASKED_HEADS heads, the one
+// that came first goes, and its client sends it again.
+static CPacketBuffer _pbAskedHeads;
+static const ULONG MAX_ASKED_HEADS = 256;
+
+// Whether two packets are the head and the tail of one message of a connection.
+static BOOL HeadAndTail(const CPacket &pktHead, const CPacket &pktTail)
+{
+  const CAddress &adrHead = pktHead.pkt_adrAddress;
+  const CAddress &adrTail = pktTail.pkt_adrAddress;
+  return adrHead.adr_ulAddress == adrTail.adr_ulAddress && adrHead.adr_uwPort == adrTail.adr_uwPort
+      && adrHead.adr_uwID == adrTail.adr_uwID && pktHead.pkt_ulSequence + 1 == pktTail.pkt_ulSequence
+      && pktHead.GetPayloadSize() + pktTail.GetPayloadSize() == pktHead.GetTransferSize();
+}
 
 void CCommunicationInterface::DispatchAskedLater(void)
 {
@@ -143,22 +158,35 @@ BOOL CCommunicationInterface::Server_ReceiveAsk(CAddress &adr, ULONG &ulAsked, v
 {
   CTSingleLock slComm(&cm_csComm, TRUE);
   while (!_pbAsked.IsEmpty()) {
-    CPacket *ppkt = _pbAsked.GetFirstPacket();
-    const CAddress adrFrom = ppkt->pkt_adrAddress;
+    // a request of two packets is filed as its head, then its tail
+    CPacket *ppktHead = _pbAsked.GetFirstPacket();
+    CPacket *ppktTail = ppktHead;
+    if (!ppktHead->IsReliableTail() && !_pbAsked.IsEmpty() && HeadAndTail(*ppktHead, *_pbAsked.PeekFirstPacket())) {
+      ppktTail = _pbAsked.GetFirstPacket();
+    }
+    const CAddress adrFrom = ppktTail->pkt_adrAddress;
     const ConnectionAsk *pca = Defence_FindAsk(adrFrom.adr_ulAddress, adrFrom.adr_uwPort);
     // one whose connection went meanwhile (it left, or its hand-shake gave way) is no request
-    const BOOL bStands = pca != NULL && pca->ca_as == AS_ASKED && pca->ca_uwID == adrFrom.adr_uwID
-                      && pca->ca_ulAsked == ppkt->pkt_ulSequence;
-    const SLONG slSize = ppkt->GetPayloadSize();
+    const BOOL bStands = ppktTail->IsReliableTail() && pca != NULL && pca->ca_as == AS_ASKED
+                      && pca->ca_uwID == adrFrom.adr_uwID && pca->ca_ulAsked == ppktTail->pkt_ulSequence;
+    const SLONG slHead = ppktHead->GetPayloadSize();
+    const SLONG slSize = ppktTail == ppktHead ? slHead : slHead + ppktTail->GetPayloadSize();
     if (bStands && slSize <= slReceiveSize) {
-      memcpy(pvReceive, ppkt->GetPayload(), slSize);
+      memcpy(pvReceive, ppktHead->GetPayload(), slHead);
+      if (ppktTail != ppktHead) {
+        memcpy((UBYTE *)pvReceive + slHead, ppktTail->GetPayload(), slSize - slHead);
+      }
       slReceiveSize = slSize;
       adr = adrFrom;
-      ulAsked = ppkt->pkt_ulSequence;
-      delete ppkt;
+      ulAsked = ppktTail->pkt_ulSequence;
+    }
+    if (ppktTail != ppktHead) {
+      delete ppktTail;
+    }
+    delete ppktHead;
+    if (bStands && slSize <= slReceiveSize) {
       return TRUE;
     }
-    delete ppkt;
   }
   return FALSE;
 }
@@ -222,6 +250,7 @@ void CCommunicationInterface::ForgetAdmissions(void)
 {
   _pbAsked.Clear();
   _pbAskedLater.Clear();
+  _pbAskedHeads.Clear();
 }
 
 // A packet of a connection that holds no slot, from the address and port that shook hands. Under
@@ -251,7 +280,7 @@ BOOL CCommunicationInterface::FileAskPacket(CPacket *ppkt)
     return FALSE;
   }
   if (pca->ca_as != AS_SHAKEN) {
-    if (ppkt->pkt_ulSequence == pca->ca_ulAsked) {
+    if (ppkt->pkt_ulSequence >= pca->ca_ulAskedFirst && ppkt->pkt_ulSequence <= pca->ca_ulAsked) {
       Acknowledge(adr, adr.adr_uwID, ppkt->pkt_ulSequence);
     } else if (pca->ca_as == AS_WAITING) {
       Defence_RemoveAsk(adr.adr_ulAddress, adr.adr_uwPort);
@@ -261,17 +290,53 @@ BOOL CCommunicationInterface::FileAskPacket(CPacket *ppkt)
     }
     return FALSE;
   }
-  // a session request is one packet; one of more is none a client sends
-  if ((ubFlags & (PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL)) != (PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL)) {
+  // a session request is one message: one packet, or a head of 1400 bytes and its tail, which
+  // files it once both have come; any other piece is none a client sends
+  const BOOL bHead = ppkt->IsReliableHead();
+  const BOOL bTail = ppkt->IsReliableTail();
+  CPacket *ppktHead = NULL;
+  if (!bHead && bTail) {
+    for (CListNode *pln = &_pbAskedHeads.pb_lhPacketStorage.IterationHead(); !pln->IsTailMarker(); pln = &pln->Succ()) {
+      if (HeadAndTail(PacketOfNode(*pln), *ppkt)) {
+        ppktHead = &PacketOfNode(*pln);
+      }
+    }
+    if (ppktHead == NULL) {
+      return FALSE;   // its head is on its way again
+    }
+  } else if (!(bHead && bTail) && !(bHead && ppkt->GetPayloadSize() == MAX_PACKET_SIZE
+                                    && ppkt->GetTransferSize() <= CNetworkMessage::MAX_NETWORKMESSAGE_SIZE)) {
     Defence_RemoveAsk(adr.adr_ulAddress, adr.adr_uwPort);
     ReportInvalidSender(*ppkt);
     return FALSE;
   }
-  if (_pbAsked.pb_ulNumOfPackets >= MAX_ASKED) {
+  if (_pbAsked.pb_ulNumOfPackets + 1 >= MAX_ASKED) {
     return FALSE;
+  }
+  if (bHead && !bTail) {
+    // a head sent again waits once
+    for (CListNode *pln = &_pbAskedHeads.pb_lhPacketStorage.IterationHead(); !pln->IsTailMarker(); pln = &pln->Succ()) {
+      const CPacket &pktHeld = PacketOfNode(*pln);
+      if (pktHeld.pkt_ulSequence == ppkt->pkt_ulSequence && pktHeld.pkt_adrAddress.adr_ulAddress == adr.adr_ulAddress
+       && pktHeld.pkt_adrAddress.adr_uwPort == adr.adr_uwPort && pktHeld.pkt_adrAddress.adr_uwID == adr.adr_uwID) {
+        return FALSE;
+      }
+    }
+    if (_pbAskedHeads.pb_ulNumOfPackets >= MAX_ASKED_HEADS) {
+      _pbAskedHeads.RemoveFirstPacket(TRUE);
+    }
+    _pbAskedHeads.AppendPacket(*ppkt, FALSE);
+    return TRUE;
   }
   pca->ca_as = AS_ASKED;
   pca->ca_ulAsked = ppkt->pkt_ulSequence;
+  pca->ca_ulAskedFirst = ppkt->pkt_ulSequence;
+  if (ppktHead != NULL) {
+    _pbAskedHeads.Unlink(*ppktHead);
+    _pbAsked.AppendPacket(*ppktHead, FALSE);
+    pca->ca_ulAskedFirst = ppktHead->pkt_ulSequence;
+    Acknowledge(adr, adr.adr_uwID, ppktHead->pkt_ulSequence);
+  }
   Acknowledge(adr, adr.adr_uwID, ppkt->pkt_ulSequence);
   ULONG ulRequest = 0;
   if (Defence_ConfirmHandShake(adr.adr_ulAddress, adr.adr_uwPort, FALSE, 0, ulRequest)) {

@@ -165,7 +165,7 @@ public:
   CTString PlaceRefusal(const ConnectionAsk &ca, const SessionRequest &sr, INDEX &iGivesPlace, BOOL &bWaits); // "" it comes in (or waits)
   BOOL FreeSilentCharacter(INDEX iClient, const CPlayerCharacter &pc, BOOL &bWaits); // a silent client of its address gives the character up
   void DropSilentClient(INDEX iClient);           // gone at once, its players leave
-  INDEX SlotForRequest(INDEX iGivesPlace);        // a free slot, the giver's, or one holding nothing, freed; -1 none
+  INDEX SlotForRequest(INDEX iGivesPlace);        // a free slot, one holding nothing, or the giver's, freed; -1 none
   void AdmitAsk(ConnectionAsk &ca, INDEX iGivesPlace); // into a slot and the session, taking that client's place
   void RefuseAsk(ConnectionAsk &ca, const CTString &strRefusal); // through a slot holding no place, or once without one
   void RefuseRequest(INDEX iClient, const CTString &strRefusal); // the refusal; the slot goes once it has it

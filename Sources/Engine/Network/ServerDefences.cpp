@@ -243,6 +243,7 @@ void ConnectionAsk::Fresh(void)
   ca_ulResponse = 0;
   ca_bAcknowledged = FALSE;
   ca_ctWrongIDs = 0;
+  ca_ulAskedFirst = 0;
   ca_ulAsked = 0;
   memset(&ca_sr, 0, sizeof(ca_sr));
   ca_ssp.Clear();
@@ -643,13 +644,11 @@ BOOL Defence_ConfirmHandShake(ULONG ulAddress, UWORD uwPort, BOOL bByResponse, U
   return TRUE;
 }
 
-BOOL Defence_WrongID(ConnectionAsk &ca)
+void Defence_WrongID(ConnectionAsk &ca)
 {
-  if (++ca.ca_ctWrongIDs < MAX_WRONG_IDS) {
-    return FALSE;
+  if (++ca.ca_ctWrongIDs >= MAX_WRONG_IDS) {
+    Defence_RemoveAsk(ca.ca_ulAddress, ca.ca_uwPort);
   }
-  Defence_RemoveAsk(ca.ca_ulAddress, ca.ca_uwPort);
-  return TRUE;
 }
 
 void Defence_RemoveAsk(ULONG ulAddress, UWORD uwPort)
@@ -898,37 +897,17 @@ BOOL CServer::PlaceMayComeFree(void)
   return FALSE;
 }
 
-// Whether a connection of the address holds a place without a player of its own and no VIP, and
-// is no join in its time: an observer, or a join (a registration waiting its turn) that has held
-// its place longer than an honest join needs. The members of a household that join together hold
-// places without players for a few seconds each: that costs the next member nothing.
-static BOOL AddressHoldsAPlace(CServer &srv, ULONG ulAddress)
-{
-  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-    const CSessionSocket &sso = srv.srv_aSockets[i];
-    if (sso.sso_bInUse && !sso.sso_bVIPClient && srv.GetPlayersCountForClient(i) == 0 && srv.AddressOf(i) == ulAddress
-     && (sso.sso_ctWantedPlayers == 0 || srv.JoinHeldItsPlace(i))) {
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
-
 // Of two requests with players, whether the waiting one has its turn before the other (waiting or
 // just come): one of an address whose join held its place without a player until a player took it
-// lately comes after every other, then one of an address that holds a place without a player (an
-// observer, a join past its time: it has a place to bring its players into), then the one that
-// came first. So that joins that never add a player, asking again as they are put out, never
-// stand before another address's newcomer.
+// lately comes after every other, then the one that came first. So that joins that never add a
+// player, asking again as they are put out, never stand before another address's newcomer; the
+// members of a household that join one after another wait behind nobody for the places the others
+// hold while they join.
 BOOL CServer::ServedBefore(const ConnectionAsk &caWaiting, const ConnectionAsk &caOther)
 {
   const BOOL bWaitingGhost = Defence_HadGhostJoin(caWaiting.ca_ulAddress);
   if (bWaitingGhost != Defence_HadGhostJoin(caOther.ca_ulAddress)) {
     return !bWaitingGhost;
-  }
-  const BOOL bWaitingHolds = AddressHoldsAPlace(*this, caWaiting.ca_ulAddress);
-  if (bWaitingHolds != AddressHoldsAPlace(*this, caOther.ca_ulAddress)) {
-    return !bWaitingHolds;
   }
   return caOther.ca_as != AS_WAITING || caWaiting.ca_ulTurn < caOther.ca_ulTurn;
 }

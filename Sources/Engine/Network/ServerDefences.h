@@ -184,7 +184,8 @@ struct ConnectionAsk {
   ULONG ca_ulResponse;           // the sequence of the response
   BOOL ca_bAcknowledged;         // the request was acknowledged
   INDEX ca_ctWrongIDs;           // packets from its address and port under other ids
-  ULONG ca_ulAsked;              // the sequence of its session request
+  ULONG ca_ulAskedFirst;         // the sequence of its session request's first packet
+  ULONG ca_ulAsked;              // and of its last
   SessionRequest ca_sr;          // what the request asks for, once read
   CSessionSocketParams ca_ssp;   // the client's limits, once read
   SQUAD ca_llSince;              // when it began to wait for a place (ms)
@@ -194,7 +195,7 @@ struct ConnectionAsk {
 UWORD Defence_HandShake(ULONG ulAddress, UWORD uwPort, ULONG ulRequest, ULONG ulResponse); // the id its response gives; the oldest gives way when full
 BOOL Defence_ConfirmHandShake(ULONG ulAddress, UWORD uwPort, BOOL bByResponse, ULONG ulResponse, ULONG &ulRequest); // TRUE once: its request's sequence to acknowledge now
 ConnectionAsk *Defence_FindAsk(ULONG ulAddress, UWORD uwPort); // NULL none, or a hand-shake past its life
-BOOL Defence_WrongID(ConnectionAsk &ca);                       // a packet under another id: TRUE when the hand-shake went for it
+void Defence_WrongID(ConnectionAsk &ca);                       // a packet under another id: the third ends the hand-shake
 void Defence_RemoveAsk(ULONG ulAddress, UWORD uwPort);
 void Defence_AskWaits(ConnectionAsk &ca);                      // it waits for a place from now on, after those waiting already
 INDEX Defence_CountWaiting(void);                              // the requests that wait for a place now

@@ -549,6 +549,23 @@ TEST_F(ServerAdmission, AHouseholdsMemberWaitsBehindNoStrangerForItsJoiningMembe
   for (ScriptedClient *psc : apscThird) EXPECT_FALSE(HasAPlace(*psc));
 }
 
+// A session request is one message of up to 2048 bytes: one with a long password comes in two
+// packets, and is read whole once both have come, for a right password and for a wrong one.
+TEST_F(ServerAdmission, ARequestOfTwoPacketsIsReadWhole)
+{
+  const std::string strLong(1500, 'x');
+  net_strConnectPassword = strLong.c_str();
+  ConnectOffer oRight;
+  oRight.strPassword = strLong;
+  ASSERT_GT(ConnectRequest(oRight).nm_slUsed, MAX_PACKET_SIZE);
+  ScriptedClient &scRight = Connected(oRight);
+  EXPECT_TRUE(Admitted(scRight));
+  EXPECT_EQ(scRight.Disconnection(), "");
+  ConnectOffer oWrong = oRight;
+  oWrong.strPassword[0] = 'y';
+  EXPECT_EQ(Connected(oWrong, 0x7F000002).Disconnection(), "Wrong password!");
+}
+
 // A client whose game crashed comes back at once: a connection of its address that registers the
 // character its silent connection holds (nothing heard for 3 s) takes that character's place, and
 // the silent one goes; silent for a few ticks or more, the registration waits to see; from another
