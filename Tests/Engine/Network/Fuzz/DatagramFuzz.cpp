@@ -1,13 +1,15 @@
 // Datagrams from anyone, as they come out of recvfrom, into the communication interface: once
 // of a server with one connected client in slot 1, once of a client connected to a server,
-// with update passes and receives between them. No socket is opened: what the passes send
-// goes nowhere.
+// with update passes and receives between them; the server's session requests of connections
+// without a slot are read, and wait or take a slot in turn. No socket is opened: what the passes
+// send goes nowhere.
 
 #include "DatagramFuzzInput.h"
 
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Network/ServerDefences.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +35,19 @@ static void ReceiveAll(BOOL bServer)
   slSize = sizeof(aub);
   while (_cmiComm.Broadcast_Receive(aub, slSize, adr)) {
     slSize = sizeof(aub);
+  }
+  // the session requests of connections without a slot: one in turn waits for a place, the other
+  // takes slot 2
+  ULONG ulAsked = 0;
+  slSize = sizeof(aub);
+  for (INDEX i = 0; bServer && _cmiComm.Server_ReceiveAsk(adr, ulAsked, aub, slSize); i++) {
+    slSize = sizeof(aub);
+    ConnectionAsk *pca = Defence_FindAsk(adr.adr_ulAddress, adr.adr_uwPort);
+    if (i % 2 == 0 && pca != NULL) {
+      Defence_AskWaits(*pca);
+    } else {
+      _cmiComm.Server_OpenSlot(2, adr, ulAsked);
+    }
   }
   if (!bServer) {
     // one stream for the whole run: each memory stream reserves a large buffer
@@ -66,6 +81,7 @@ static void Open(BOOL bServer)
   _cmiComm.cci_pbMasterInput.Clear();
   _cmiComm.cci_pbMasterOutput.Clear();
   if (bServer) {
+    Defence_Forget();
     _cmiComm.Server_Init_t();
     cm_aciClients[1].ci_bUsed = TRUE;
     cm_aciClients[1].ci_adrAddress = adrPeer;
@@ -98,7 +114,12 @@ static void Run(BOOL bServer, const uint8_t *pubInput, size_t ctInput)
     if (src == datagramfuzz::FROM_OTHER_PORT) uwPort++;
     if (src == datagramfuzz::FROM_OTHER_ADDRESS) ulHost++;
     if (src == datagramfuzz::FROM_PORT_ZERO) uwPort = 0;
-    _cmiComm.ReceiveDatagram(pubDatagram, slSize, ulHost, uwPort);
+    std::vector<UBYTE> aubDatagram(pubDatagram, pubDatagram + slSize);
+    const ConnectionAsk *pca = Defence_FindAsk(ulHost, uwPort);
+    if (bServer && slSize >= 7 && ReadLE16(pubDatagram + 5) == datagramfuzz::PENDING_ID && pca != NULL) {
+      WriteLE16(aubDatagram.data() + 5, pca->ca_uwID);
+    }
+    _cmiComm.ReceiveDatagram(aubDatagram.data(), slSize, ulHost, uwPort);
     if (bPass) {
       Pass(bServer);
     }

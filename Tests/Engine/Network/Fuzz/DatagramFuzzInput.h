@@ -3,7 +3,8 @@
 // the datagram. The prefix's first two bytes, little-endian, modulo 1501 are the datagram's size
 // (0 to 1500 bytes, so that short and over-long datagrams come too); its third byte says where
 // the datagram comes from (the connection's peer, another port, another address, or port 0)
-// and, in its top bit, that update passes and receives run after it.
+// and, in its top bit, that update passes and receives run after it. A datagram to the server under
+// PENDING_ID goes under the id of its sender's pending hand-shake.
 
 #include <Engine/Base/ByteOrder.h>
 #include <Engine/Base/Types.h>
@@ -14,6 +15,9 @@ namespace datagramfuzz {
 
 const SLONG MAX_DATAGRAM = 1500;
 const UBYTE PASS_AFTER = 0x80;
+// A datagram to the server under this client id goes under the id its sender's pending hand-shake
+// was given, which is drawn at random: so that the input reaches what such a connection sends.
+const UWORD PENDING_ID = 0xA5A5;
 
 enum Source : UBYTE {
   FROM_PEER = 0,            // the connection's peer: its address and port

@@ -68,6 +68,30 @@ int main(int argc, char **argv)
   }
   SaveSeed(strDir, "resent-responses", aubResent);
 
+  // connections without a slot, from the peer's address on another port: a session request of one
+  // packet, asked again, and a reliable message after it; from another address, one of two packets
+  // (a head of 1400 bytes and its tail), its head asked again
+  std::vector<UBYTE> aubAsked;
+  for (Source src : {FROM_OTHER_PORT, FROM_OTHER_ADDRESS}) {
+    AppendMade(aubAsked, {0x41}, PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL | PKT_CONNECT_REQUEST, 0,
+               BROADCAST_CLIENT_ID, src);
+  }
+  AppendMade(aubAsked, {7, 0x47, 0x41, 0x54, 0x56}, PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL, 1, PENDING_ID,
+             FROM_OTHER_PORT, false);
+  AppendMade(aubAsked, {7, 0x47, 0x41, 0x54, 0x56}, PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL, 1, PENDING_ID,
+             FROM_OTHER_PORT, true);
+  AppendMade(aubAsked, {48}, PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL, 2, PENDING_ID, FROM_OTHER_PORT);
+  {
+    CPacket pktHead, pktTail;
+    const std::vector<UBYTE> aubLong(1500, 7);
+    pktHead.WriteToPacket(aubLong.data(), 1400, PKT_RELIABLE | PKT_RELIABLE_HEAD, 1, PENDING_ID, 1500);
+    pktTail.WriteToPacket(aubLong.data() + 1400, 100, PKT_RELIABLE | PKT_RELIABLE_TAIL, 2, PENDING_ID, 1500);
+    AppendPacket(aubAsked, pktHead, FROM_OTHER_ADDRESS, false);
+    AppendPacket(aubAsked, pktHead, FROM_OTHER_ADDRESS, false);
+    AppendPacket(aubAsked, pktTail, FROM_OTHER_ADDRESS, true);
+  }
+  SaveSeed(strDir, "session-requests", aubAsked);
+
   // the exchange: what the peer's client interface sends
   CClientInterface ciPeer;
   ciPeer.ci_bUsed = TRUE;
