@@ -33,8 +33,23 @@ release_build() {
   build "$top/build" bash "$top/Scripts/build.sh" "$top/build" -DZE_BENCHMARKS=ON \
     -DZE_LINE_TABLES="${ZE_LINE_TABLES:-OFF}"
 }
+# Runs a tree's tests: run_tests DIR CTEST-ARGS... A failure's test names are printed after the
+# run and, when ZE_FAILED_TESTS names a file, appended to it, so that the end of a long log (the
+# CI run prints that file after its stage times) still says which tests failed.
+run_tests() {
+  local dir=$1 status=0 failed_log
+  shift
+  failed_log="$dir/Testing/Temporary/LastTestsFailed.log"
+  rm -f "$failed_log"
+  ctest --test-dir "$dir" --output-on-failure "$@" || status=$?
+  if [ $status -ne 0 ] && [ -f "$failed_log" ]; then
+    { echo "failed in $(basename "$dir"):"; awk '{ sub(/^[0-9]+:/, "  "); print }' "$failed_log"; } |
+      tee -a "${ZE_FAILED_TESTS:-/dev/null}" >&2
+  fi
+  return $status
+}
 release_tests() {
-  ctest --test-dir "$top/build" --output-on-failure -j "$slots"
+  run_tests "$top/build" -j "$slots"
 }
 benchmarks() {
   bash "$top/Scripts/benchmarks.sh" "$top/build"
@@ -43,7 +58,7 @@ sanitizer_build() {
   build "$top/build-sanitize" bash "$top/Scripts/configure-sanitize.sh" "$top/build-sanitize"
 }
 sanitizer_tests() {
-  ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$slots"
+  run_tests "$top/build-sanitize" -j "$slots"
 }
 # The two programs with the threads' tests: the server lists' and the sound device's (its
 # callback thread against the mixing thread).
@@ -54,9 +69,8 @@ tsan_build() {
 tsan_tests() {
   local status=0
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir "$top/build-tsan" --output-on-failure -j "$jobs" -R '^GameAgentEnumTests\.' || status=1
-  TSAN_OPTIONS="halt_on_error=1" \
-    ctest --test-dir "$top/build-tsan" --output-on-failure -j "$jobs" -R '^SoundLibraryTests\.' || status=1
+    run_tests "$top/build-tsan" -j "$jobs" -R '^GameAgentEnumTests\.' || status=1
+  TSAN_OPTIONS="halt_on_error=1" run_tests "$top/build-tsan" -j "$jobs" -R '^SoundLibraryTests\.' || status=1
   return $status
 }
 
