@@ -551,9 +551,7 @@ TEST_F(HostHostileJoins, FifteenAddressesKeepingJoinsKeepNoPlayerOut)
     const double dStart = hosttest::Now();
     idl.Until([&] { return !prcAnn.Running() || CountOf(prcServer.Output(), "Ann^r joined\n") > ctJoined; }, 30.0);
     const bool bIn = CountOf(prcServer.Output(), "Ann^r joined\n") > ctJoined;
-    const std::string strTry = "try " + std::to_string(iTry) + (bIn ? ": in after " + hosttest::Seconds(hosttest::Now() - dStart) : ": out");
-    m_procs.Note(strTry);
-    printf("%s\n", strTry.c_str());
+    m_procs.Tell("try " + std::to_string(iTry) + (bIn ? ": in after " + hosttest::Seconds(hosttest::Now() - dStart) : ": out"));
     ctIn += bIn ? 1 : 0;
     prcAnn.Exit();
   }
@@ -617,8 +615,7 @@ TEST_P(HostCrashes, AClientStartedAgainAtOnceComesBackAtOnce)
   ASSERT_TRUE(idl.Until([&] { return !prcAgain.Running() || CountOf(prcServer.Output(), "Ann^r joined\n") == 2; }))
     << prcAgain.Output();
   ASSERT_TRUE(prcAgain.Running()) << prcAgain.Output();
-  m_procs.Note("Ann back in " + hosttest::Seconds(hosttest::Now() - dStart));
-  printf("Ann back in %s\n", hosttest::Seconds(hosttest::Now() - dStart).c_str());
+  m_procs.Tell("Ann back in " + hosttest::Seconds(hosttest::Now() - dStart));
   EXPECT_LT(hosttest::Now() - dStart, 15.0);
   EXPECT_TRUE(KeepsUp(prcAgain, prcServer, idl));
   EXPECT_EQ(prcAgain.Stop(), 0);

@@ -661,8 +661,7 @@ inline ::testing::AssertionResult JoinsWithin(hosttest::Processes &procs, Proces
   if (prcServer.Output().find(strJoined) == std::string::npos) {
     return ::testing::AssertionFailure() << prcClient.Name() << " did not join within " << dBound << " s:\n" << prcClient.Output();
   }
-  procs.Note(prcClient.Name() + " joined in " + hosttest::Seconds(hosttest::Now() - dStart));
-  printf("%s joined in %s\n", prcClient.Name().c_str(), hosttest::Seconds(hosttest::Now() - dStart).c_str());
+  procs.Tell(prcClient.Name() + " joined in " + hosttest::Seconds(hosttest::Now() - dStart));
   return ::testing::AssertionSuccess();
 }
 

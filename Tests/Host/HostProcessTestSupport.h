@@ -167,6 +167,7 @@ public:
                  const std::vector<std::string> &astrEnv = {}, const std::string &strDir = "/",
                  bool bKeepErrorsApart = false);
   void Note(const std::string &strLine);                    // adds a line to the record shown on failure
+  void Tell(const std::string &strLine);                    // that, and prints it in the test's output too
   std::string Report(void) const;                           // the record and each process's last lines
 
 private:
@@ -317,6 +318,12 @@ inline void Processes::Note(const std::string &strLine)
   char ach[32];
   snprintf(ach, sizeof(ach), "%8.2f s  ", Now() - ps_dStart);
   ps_astrNotes.push_back(ach + strLine);
+}
+
+inline void Processes::Tell(const std::string &strLine)
+{
+  Note(strLine);
+  printf("%s\n", strLine.c_str());
 }
 
 inline std::string Processes::Report(void) const

@@ -84,13 +84,19 @@ static const ULONG MAX_ASKED_LATER = 256;
 static CPacketBuffer _pbAskedHeads;
 static const ULONG MAX_ASKED_HEADS = 256;
 
+// Whether two packets came from one connection: its address, port and id.
+static BOOL SameSender(const CPacket &pktA, const CPacket &pktB)
+{
+  const CAddress &adrA = pktA.pkt_adrAddress;
+  const CAddress &adrB = pktB.pkt_adrAddress;
+  return adrA.adr_ulAddress == adrB.adr_ulAddress && adrA.adr_uwPort == adrB.adr_uwPort
+      && adrA.adr_uwID == adrB.adr_uwID;
+}
+
 // Whether two packets are the head and the tail of one message of a connection.
 static BOOL HeadAndTail(const CPacket &pktHead, const CPacket &pktTail)
 {
-  const CAddress &adrHead = pktHead.pkt_adrAddress;
-  const CAddress &adrTail = pktTail.pkt_adrAddress;
-  return adrHead.adr_ulAddress == adrTail.adr_ulAddress && adrHead.adr_uwPort == adrTail.adr_uwPort
-      && adrHead.adr_uwID == adrTail.adr_uwID && pktHead.pkt_ulSequence + 1 == pktTail.pkt_ulSequence
+  return SameSender(pktHead, pktTail) && pktHead.pkt_ulSequence + 1 == pktTail.pkt_ulSequence
       && pktHead.GetPayloadSize() + pktTail.GetPayloadSize() == pktHead.GetTransferSize();
 }
 
@@ -171,7 +177,8 @@ BOOL CCommunicationInterface::Server_ReceiveAsk(CAddress &adr, ULONG &ulAsked, v
                       && pca->ca_uwID == adrFrom.adr_uwID && pca->ca_ulAsked == ppktTail->pkt_ulSequence;
     const SLONG slHead = ppktHead->GetPayloadSize();
     const SLONG slSize = ppktTail == ppktHead ? slHead : slHead + ppktTail->GetPayloadSize();
-    if (bStands && slSize <= slReceiveSize) {
+    const BOOL bRead = bStands && slSize <= slReceiveSize;
+    if (bRead) {
       memcpy(pvReceive, ppktHead->GetPayload(), slHead);
       if (ppktTail != ppktHead) {
         memcpy((UBYTE *)pvReceive + slHead, ppktTail->GetPayload(), slSize - slHead);
@@ -184,7 +191,7 @@ BOOL CCommunicationInterface::Server_ReceiveAsk(CAddress &adr, ULONG &ulAsked, v
       delete ppktTail;
     }
     delete ppktHead;
-    if (bStands && slSize <= slReceiveSize) {
+    if (bRead) {
       return TRUE;
     }
   }
@@ -317,8 +324,7 @@ BOOL CCommunicationInterface::FileAskPacket(CPacket *ppkt)
     // a head sent again waits once
     for (CListNode *pln = &_pbAskedHeads.pb_lhPacketStorage.IterationHead(); !pln->IsTailMarker(); pln = &pln->Succ()) {
       const CPacket &pktHeld = PacketOfNode(*pln);
-      if (pktHeld.pkt_ulSequence == ppkt->pkt_ulSequence && pktHeld.pkt_adrAddress.adr_ulAddress == adr.adr_ulAddress
-       && pktHeld.pkt_adrAddress.adr_uwPort == adr.adr_uwPort && pktHeld.pkt_adrAddress.adr_uwID == adr.adr_uwID) {
+      if (pktHeld.pkt_ulSequence == ppkt->pkt_ulSequence && SameSender(pktHeld, *ppkt)) {
         return FALSE;
       }
     }
