@@ -2757,12 +2757,15 @@ TEST_F(ServerJoin, AnAddressesJoinAnswersComeOutOfItsShare)
 }
 
 // A hand-shake waits ten seconds for its session request: a request later than that takes no
-// slot; one within it does, however many other hand-shakes came between.
+// slot; one within it does, though a thousand other hand-shakes came between. (A hand-shake gives
+// way to a newer one only when the run of the table its address falls in is full: with the table's
+// salt drawn anew for each run of the program, 2000 others between pushed it out in about one run
+// in 250, 1000 in none of thousands.)
 TEST_F(ServerJoin, AHandShakeWaitsTenSecondsForItsSessionRequest)
 {
   ScriptedClient &scLate = NewClient(0x7F000002);
   ScriptedClient &scSoon = NewClient(0x7F000003);
-  for (ULONG ul = 0; ul < 2000; ul++) {
+  for (ULONG ul = 0; ul < 1000; ul++) {
     nettest::ScriptedPeer peer(0x7F010000 + ul);
     ASSERT_NE(nettest::AdmitPeer(peer), 0);
   }
